@@ -1,0 +1,93 @@
+#include "app/batch_run.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/exit_status.h"
+#include "datafile/data_file.h"
+
+namespace app {
+namespace {
+
+RunOutcome Failure(int status, std::string message) {
+  RunOutcome outcome;
+  outcome.status = status;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
+// Step 3: connect, open the template, activate it. Any failure ends the run here.
+void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
+  if (!env.word.IsConnected()) env.word.Connect();
+  const std::u16string fileName = env.codePage.ToUtf16(templatePath);
+  env.processMessages();
+  env.word.DocumentsOpen(fileName);
+  env.processMessages();
+  env.word.ActiveDocumentActivate();
+}
+
+// Steps 4 to 7: show Word.
+void ShowWord(RunEnvironment& env) {
+  env.processMessages();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  env.processMessages();
+  env.word.SetVisible(true);
+  env.word.ApplicationActivate();
+  env.processMessages();
+}
+
+std::string AtLine(const datafile::DataFile& data) {
+  return "line " + std::to_string(data.LineNumber()) + " of the data file " + data.Path();
+}
+
+}  // namespace
+
+RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
+  const std::string templatePath = TemplatePath(request.dataPath);
+  try {
+    OpenTemplate(templatePath, env);
+  } catch (const std::exception& e) {
+    return Failure(kExitTemplate, "cannot open the template " + templatePath + ": " + e.what());
+  }
+  try {
+    ShowWord(env);
+  } catch (const std::exception& e) {
+    return Failure(kExitTemplate, std::string("cannot show the document: ") + e.what());
+  }
+
+  std::optional<datafile::DataFile> data;
+  try {
+    data.emplace(request.dataPath);
+  } catch (const std::exception& e) {
+    return Failure(kExitDataFile, e.what());
+  }
+
+  RunOutcome outcome;
+  outcome.layoutRan = true;
+  layouts::FillContext fill{*data, env.word, env.codePage, env.processMessages, env.today,
+                            program.readsOptionFlag ? request.optionFlag : std::string()};
+  try {
+    outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
+  } catch (const datafile::DataFileError& e) {
+    outcome.status = kExitDataFile;
+    outcome.message = std::string(e.what()) + " (reading " + AtLine(*data) + ")";
+  } catch (const std::exception& e) {
+    outcome.status = kExitLayoutFailure;
+    outcome.message = "the fill stopped at " + AtLine(*data) + ": " + e.what();
+  }
+  outcome.lastLine = data->LineNumber();
+
+  try {
+    data->Close();
+  } catch (const std::exception& e) {
+    if (outcome.status == 0) {
+      outcome.status = kExitDataFile;
+      outcome.message = e.what();
+    }
+  }
+  return outcome;
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+// One run of the fill (Word1Click): the template, the Word steps, the data file, the layout.
+#pragma once
+
+#include <string>
+
+#include "layouts/layout.h"
+#include "word/code_page.h"
+#include "word/word_connection.h"
+
+namespace app {
+
+// What distinguishes the three programs inside the common frame.
+struct Program {
+  const char* name;        // "housefill", "flatfill", "objectfill"
+  layouts::Layout layout;  // the document kind's layout
+  bool readsOptionFlag;    // objectfill has none
+};
+
+struct RunRequest {
+  std::string dataPath;
+  std::string optionFlag;
+};
+
+// The outcome of a run, which the front turns into an exit status and a message.
+struct RunOutcome {
+  int status = 0;            // an ExitStatus
+  std::string message;       // what failed and where; empty on success
+  bool layoutRan = false;    // the template was opened and the layout was started
+  bool earlyStop = false;    // the fill ended early at the end of data or an empty line
+  long lastLine = 0;         // the data file's line on which the fill ended
+};
+
+struct RunEnvironment {
+  word::WordConnection& word;
+  const word::CodePage& codePage;
+  layouts::ProcessMessages processMessages;
+  layouts::Today today;
+};
+
+RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env);
+
+}  // namespace app

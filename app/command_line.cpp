@@ -1,0 +1,98 @@
+#include "app/command_line.h"
+
+namespace app {
+namespace {
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The next argument from position i, as the split of the Windows command line gives it.
+std::string NextArgument(std::string_view line, size_t& i) {
+  for (;;) {
+    while (i < line.size() && IsSeparator(line[i])) ++i;
+    if (i + 1 < line.size() && line[i] == '"' && line[i + 1] == '"') {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  std::string argument;
+  while (i < line.size() && !IsSeparator(line[i])) {
+    if (line[i] == '"') {
+      ++i;
+      while (i < line.size() && line[i] != '"') argument += line[i++];
+      if (i < line.size()) ++i;
+    } else {
+      argument += line[i++];
+    }
+  }
+  return argument;
+}
+
+// The value of "--name=value" when the argument is that option.
+std::optional<std::string> OptionValue(const std::string& argument, std::string_view name) {
+  const std::string prefix = std::string(name) + "=";
+  if (argument.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  std::string value = argument.substr(prefix.size());
+  if (value.empty()) throw UsageError("option " + std::string(name) + " needs a value");
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  for (;;) {
+    std::string argument = NextArgument(commandLine, i);
+    if (argument.empty()) break;
+    args.push_back(std::move(argument));
+  }
+  return args;
+}
+
+std::string TemplatePath(std::string_view dataPath) {
+  if (dataPath.size() <= 3) return "doc";
+  return std::string(dataPath.substr(0, dataPath.size() - 3)) + "doc";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options options;
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.compare(0, 2, "--") != 0) {
+      positional.push_back(a);
+      continue;
+    }
+    if (a == "--help") {
+      options.help = true;
+    } else if (a == "--version") {
+      options.version = true;
+    } else if (a == "--trace") {
+      options.engine = Engine::kTrace;
+    } else if (a == "--force") {
+      options.force = true;
+    } else if (auto engine = OptionValue(a, "--engine")) {
+      if (*engine == "docx") {
+        options.engine = Engine::kDocx;
+      } else if (*engine == "writer") {
+        options.engine = Engine::kWriter;
+      } else {
+        throw UsageError("unknown engine \"" + *engine + "\" (known: docx, writer)");
+      }
+    } else if (auto codePage = OptionValue(a, "--codepage")) {
+      options.codePage = std::move(codePage);
+    } else if (auto output = OptionValue(a, "--output")) {
+      options.outputPath = std::move(output);
+    } else if (auto pipe = OptionValue(a, "--pipe")) {
+      options.pipe = std::move(pipe);
+    } else {
+      throw UsageError("unknown option " + a);
+    }
+  }
+  if (positional.size() > 0) options.dataPath = positional[0];
+  if (positional.size() > 1) options.optionFlag = positional[1];
+  return options;
+}
+
+}  // namespace app

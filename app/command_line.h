@@ -1,0 +1,45 @@
+// The command line: its split, the options, and the template document path.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// Splits a raw Windows command line as the programs always have: arguments are separated by
+// runs of bytes up to the blank; a double quote opens or closes a quoted stretch and is
+// dropped; a "" at the start of an argument is skipped; the list ends at the first empty
+// argument. Element 0 is the program's own file.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// Argument 1 less its last three characters, followed by "doc"; "doc" alone when argument 1
+// has three characters or fewer.
+std::string TemplatePath(std::string_view dataPath);
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Engine { kDefault, kTrace, kDocx, kWriter };
+
+struct Options {
+  std::string dataPath;    // argument 1, empty when missing
+  std::string optionFlag;  // argument 2, empty when missing
+  bool help = false;
+  bool version = false;
+  Engine engine = Engine::kDefault;
+  std::optional<std::string> codePage;
+  std::optional<std::string> outputPath;
+  bool force = false;
+  std::optional<std::string> pipe;
+};
+
+// Takes the options (arguments beginning with "--") out of args[1..], then reads arguments 1
+// and 2 from what is left. An unknown or malformed option raises UsageError.
+Options ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace app

@@ -1,0 +1,67 @@
+#include "app/console_front.h"
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/exit_status.h"
+#include "app/short_date.h"
+#include "app/usage.h"
+#include "word/trace_word.h"
+
+namespace app {
+namespace {
+
+int Fail(const Program& program, int status, const std::string& message) {
+  std::cerr << program.name << ": " << message << "\n";
+  return status;
+}
+
+}  // namespace
+
+int RunConsoleFront(const Program& program, int argc, char** argv) {
+  // The short date follows the user's locale.
+  if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C");
+
+  Options options;
+  try {
+    options = ParseOptions(std::vector<std::string>(argv, argv + argc));
+  } catch (const UsageError& e) {
+    return Fail(program, kExitUsage, std::string(e.what()) + " (see --help)");
+  }
+  if (options.help) {
+    std::cout << UsageText(program);
+    return kExitFilled;
+  }
+  if (options.version) {
+    std::cout << VersionText(program);
+    return kExitFilled;
+  }
+
+  std::unique_ptr<word::CodePage> codePage;
+  try {
+    codePage = std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
+  } catch (const std::exception& e) {
+    return Fail(program, kExitUsage, e.what());
+  }
+
+  std::unique_ptr<word::WordConnection> word;
+  if (options.engine == Engine::kTrace) {
+    word = std::make_unique<word::TraceWord>([](const std::string& line) {
+      std::cout << line << '\n';
+    });
+  } else {
+    return Fail(program, kExitTemplate,
+                "no document engine is available in this build; use --trace to check a data file");
+  }
+
+  RunEnvironment env{*word, *codePage, [] {}, [&] { return TodayShortDate(*codePage); }};
+  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
+  std::cout.flush();
+  if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
+  return kExitFilled;
+}
+
+}  // namespace app

@@ -1,0 +1,13 @@
+// Today's local date in the user's short date format.
+#pragma once
+
+#include <string>
+
+#include "word/code_page.h"
+
+namespace app {
+
+// As text in the given code page.
+std::string TodayShortDate(const word::CodePage& codePage);
+
+}  // namespace app

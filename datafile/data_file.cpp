@@ -1,0 +1,109 @@
+#include "datafile/data_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace datafile {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr char kEndOfText = 26;
+
+}  // namespace
+
+std::string IoErrorText(int errorNumber) {
+  switch (errorNumber) {
+    case ENOENT:
+      return "File not found";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return "File access denied";
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return "Invalid filename";
+    default:
+      return "I/O error " + std::to_string(errorNumber);
+  }
+}
+
+DataFile::DataFile(std::string path) : path_(std::move(path)), buffer_(kBufferSize) {
+  errno = 0;
+  file_ = std::fopen(path_.c_str(), "rb");
+  if (file_ == nullptr) ThrowIoError(errno != 0 ? errno : EINVAL);
+  // A directory opens on POSIX and fails only at the first read; Windows refuses it at once.
+  if (std::fgetc(file_) == EOF && std::ferror(file_)) {
+    const int error = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    ThrowIoError(error);
+  }
+  std::rewind(file_);
+}
+
+DataFile::~DataFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void DataFile::Close() {
+  if (file_ == nullptr) return;
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) ThrowIoError(errno);
+}
+
+void DataFile::ThrowIoError(int errorNumber) const {
+  throw DataFileError(IoErrorText(errorNumber) + ": " + path_);
+}
+
+void DataFile::Refill() {
+  position_ = 0;
+  filled_ = 0;
+  if (ended_ || file_ == nullptr) return;
+  filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  if (filled_ == 0) {
+    if (std::ferror(file_)) ThrowIoError(errno);
+    ended_ = true;
+  }
+}
+
+int DataFile::Peek() {
+  if (position_ == filled_) Refill();
+  if (position_ == filled_) return -1;
+  const char c = buffer_[position_];
+  if (c == kEndOfText) {
+    ended_ = true;
+    filled_ = position_;
+    return -1;
+  }
+  return static_cast<unsigned char>(c);
+}
+
+void DataFile::ReadDataLine() {
+  line_.clear();
+  ++lineNumber_;
+  for (;;) {
+    if (Peek() < 0) return;
+    // Take the plain bytes up to the next break in one step.
+    const char* begin = buffer_.data() + position_;
+    const char* end = buffer_.data() + filled_;
+    const char* stop = begin;
+    while (stop != end && *stop != '\n' && *stop != '\r' && *stop != kEndOfText) ++stop;
+    line_.append(begin, stop);
+    position_ += static_cast<size_t>(stop - begin);
+    if (stop == end) continue;
+    if (*stop == kEndOfText) continue;  // Peek ends the text
+    ++position_;
+    if (*stop == '\n') return;
+    if (Peek() == '\n') {  // CR LF; a lone CR is dropped
+      ++position_;
+      return;
+    }
+  }
+}
+
+bool DataFile::IsEndOfData() { return Peek() < 0 && line_.empty(); }
+
+}  // namespace datafile

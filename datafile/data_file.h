@@ -1,0 +1,59 @@
+// The data file: read forward once, line by line, into the current line.
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace datafile {
+
+// A failure of the file system on the data file, with the platform's I/O error text
+// ("File not found", "File access denied", "Invalid filename", "I/O error N").
+class DataFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The platform's I/O error text for an errno value.
+std::string IoErrorText(int errorNumber);
+
+class DataFile {
+ public:
+  // Opens the file for reading, positioned before its first line.
+  explicit DataFile(std::string path);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  // Closes the file; a failure to close raises. Safe to call once the file is closed.
+  void Close();
+
+  // Reads the next line into the current line. A line ends at CR LF or a lone LF, a lone CR is
+  // dropped, and a byte 26 ends the text. Past the end, the line read is empty.
+  void ReadDataLine();
+  // True when no character is left to read and the current line is empty.
+  bool IsEndOfData();
+
+  const std::string& CurrentLine() const { return line_; }
+  // The number of the current line, from 1; 0 before the first read. Reads past the end count on.
+  long LineNumber() const { return lineNumber_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  // The next byte without consuming it, or -1 when the text has ended.
+  int Peek();
+  void Refill();
+  [[noreturn]] void ThrowIoError(int errorNumber) const;
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  size_t position_ = 0;
+  size_t filled_ = 0;
+  bool ended_ = false;  // end of file or byte 26 reached
+  std::string line_;
+  long lineNumber_ = 0;
+};
+
+}  // namespace datafile

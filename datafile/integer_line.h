@@ -1,0 +1,20 @@
+// A heading line read as a 32-bit signed integer.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+namespace datafile {
+
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Leading blanks, one sign, then decimal digits within the 32-bit range or up to eight
+// hexadecimal digits after "$", "x", "X", "0x" or "0X"; nothing may follow the digits.
+// Anything else raises ConversionError ("'one' is not a valid integer value").
+int32_t ParseIntegerLine(std::string_view line);
+
+}  // namespace datafile

@@ -1,0 +1,30 @@
+// Table sections: the search for a section marker and the copy of its row lines into a table.
+#pragma once
+
+#include <string_view>
+
+#include "datafile/data_file.h"
+#include "word/code_page.h"
+#include "word/word_connection.h"
+
+namespace datafile {
+
+// Searches forward from the current line for the section marker '#' + markerText. True when
+// found (the marker stays the current line); false at the end of data or at an empty line.
+bool FindSection(DataFile& data, std::string_view markerText);
+
+// The table the row lines of a section go into, and how they are split.
+struct TableTarget {
+  int table;              // index in the active document's Tables, from 1
+  int columns;            // cell values 1..columns are typed, into columns 1..columns
+  size_t cellValueCount;  // the cell values the layout holds; further pieces are dropped
+};
+
+// Copies the row lines after the section marker into the target table, adding a row below the
+// last one for each further row line. True when a line beginning with '#' ended the section
+// (it stays the current line); false at the end of data or at an empty line. A failing Word
+// request raises WordError naming the table, row and column.
+bool FillTableSection(DataFile& data, word::WordConnection& word, const word::CodePage& codePage,
+                      const TableTarget& target);
+
+}  // namespace datafile

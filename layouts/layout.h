@@ -1,0 +1,37 @@
+// What the batch run hands to the layout of its program, and what the layout reports back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "datafile/data_file.h"
+#include "word/code_page.h"
+#include "word/word_connection.h"
+
+namespace layouts {
+
+// Handles every waiting window message and returns; the console front's does nothing.
+using ProcessMessages = std::function<void()>;
+// Today's date in the user's short date format, as text in the code page.
+using Today = std::function<std::string()>;
+
+struct FillContext {
+  datafile::DataFile& data;
+  word::WordConnection& word;
+  const word::CodePage& codePage;
+  ProcessMessages processMessages;
+  Today today;
+  std::string optionFlag;  // argument 2; compared with "1" exactly
+};
+
+enum class LayoutEnd {
+  kComplete,   // the last value was written
+  kEarlyStop,  // a section search or a table section met the end of data or an empty line
+};
+
+// A program's layout: reads the data file in its fixed order and writes the document.
+// Every failure leaves it as an exception.
+using Layout = LayoutEnd (*)(FillContext& fill);
+
+}  // namespace layouts

@@ -1,0 +1,43 @@
+#include "layouts/layout_steps.h"
+
+#include "datafile/table_section.h"
+#include "word/bookmark_filling.h"
+
+namespace layouts {
+
+const std::string& ReadValueLine(FillContext& fill) {
+  fill.data.ReadDataLine();
+  fill.processMessages();
+  return fill.data.CurrentLine();
+}
+
+void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text) {
+  word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kInsertAfter,
+                               bookmark, text);
+}
+
+bool OptionFlagIsOne(const FillContext& fill) { return fill.optionFlag == "1"; }
+
+bool SearchSection(FillContext& fill, std::string_view markerText) {
+  return datafile::FindSection(fill.data, markerText);
+}
+
+bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellValueCount) {
+  return datafile::FillTableSection(fill.data, fill.word, fill.codePage,
+                                    {step.table, step.columns, cellValueCount});
+}
+
+void FillCharacteristics(FillContext& fill, std::span<const std::string_view> bookmarks,
+                         const std::function<void(size_t number, const std::string& line)>& afterLine) {
+  for (size_t i = 0; i < bookmarks.size(); ++i) {
+    const std::string& line = ReadValueLine(fill);
+    if (!bookmarks[i].empty()) InsertAfterBookmark(fill, bookmarks[i], line);
+    if (afterLine) afterLine(i + 1, line);
+  }
+}
+
+std::string Local(const FillContext& fill, std::string_view utf8) {
+  return fill.codePage.FromUtf8(utf8);
+}
+
+}  // namespace layouts

@@ -1,0 +1,44 @@
+// The small steps that the house, flat and object layouts are made of.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "layouts/layout.h"
+
+namespace layouts {
+
+// Reads the next line, then lets pending messages be processed: the read that feeds a write.
+const std::string& ReadValueLine(FillContext& fill);
+
+// Inserts text after the bookmark (house and flat), or writes nothing when it is missing.
+void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
+
+// One table section: its marker text, whether only the option flag "1" takes it, the table its
+// row lines go to and how many columns are typed.
+struct TableSectionStep {
+  std::string_view markerText;
+  bool onlyWithOptionFlag;
+  int table;
+  int columns;
+};
+
+bool OptionFlagIsOne(const FillContext& fill);
+
+// The section search for the marker text. False ends the fill.
+bool SearchSection(FillContext& fill, std::string_view markerText);
+// The table filler for the section just found. False ends the fill.
+bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellValueCount);
+
+// The characteristics block: one line after another, each read, messages processed, then
+// inserted after its bookmark; an empty name passes over its line. afterLine sees each line
+// (numbered from 1) once it has been handled.
+void FillCharacteristics(FillContext& fill, std::span<const std::string_view> bookmarks,
+                         const std::function<void(size_t number, const std::string& line)>& afterLine);
+
+// A constant of the program, written in UTF-8 here, in the fill's code page.
+std::string Local(const FillContext& fill, std::string_view utf8);
+
+}  // namespace layouts

@@ -1,0 +1,139 @@
+#include "layouts/object/object_layout.h"
+
+#include <array>
+
+#include "datafile/row_line.h"
+#include "layouts/layout_steps.h"
+#include "word/bookmark_filling.h"
+
+namespace layouts::object {
+namespace {
+
+constexpr std::array<std::string_view, 8> kLines1To8 = {
+    "KadNumber", "KadUses", "KadInName", "KadInAtestat", "KadInTel", "KadInAdres", "KadInNameS", "Date1",
+};
+constexpr std::array<std::string_view, 4> kLines10To13 = {
+    "Conclusion", "KadInNReg", "KadInSNILS", "KadInSRO",
+};
+
+void SelectAndType(FillContext& fill, std::string_view bookmark, std::string_view text) {
+  word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kSelectAndType,
+                               bookmark, text);
+}
+
+void FillPlainValues(FillContext& fill, std::span<const std::string_view> bookmarks) {
+  for (std::string_view bookmark : bookmarks) SelectAndType(fill, bookmark, ReadValueLine(fill));
+}
+
+// Runs the requests of one bookmark, naming it in a failing request's message.
+template <typename Requests>
+void AtBookmark(std::string_view bookmark, Requests&& requests) {
+  try {
+    requests();
+  } catch (const std::exception& e) {
+    throw word::WordError("bookmark \"" + std::string(bookmark) + "\": " + e.what());
+  }
+}
+
+void FillDocumentList(FillContext& fill, const std::string& line) {
+  const std::vector<std::string> entries = DocumentListEntries(line);
+  AtBookmark("Docum", [&] {
+    if (!fill.word.BookmarksExists(u"Docum")) return;
+    fill.word.BookmarkSelect(u"Docum");
+    for (size_t i = 0; i < entries.size(); ++i) {
+      fill.word.SelectionTypeText(fill.codePage.ToUtf16(entries[i]));
+      if (i + 1 < entries.size()) fill.word.SelectionTypeText(u"\r\n");
+    }
+  });
+}
+
+// A new row in the table that holds Mp: value 1, value 2, and "M", a subscript "t", " = ",
+// value 3. Word carries the insertion point from the bookmark into the new row.
+void FillMpRow(FillContext& fill, const std::string& rowLine) {
+  const std::vector<std::string> values = datafile::SplitRowLine(rowLine, kCellValueCount);
+  const auto value = [&](size_t n) {
+    return fill.codePage.ToUtf16(n <= values.size() ? values[n - 1] : std::string());
+  };
+  word::WordConnection& w = fill.word;
+  const auto messages = [&] { fill.processMessages(); };
+  AtBookmark("Mp", [&] {
+    w.BookmarkSelect(u"Mp");
+    messages();
+    w.SelectionEndKey(word::wdLine);
+    messages();
+    messages();
+    w.SelectionMoveRight(word::wdCharacter, 1);
+    messages();
+    w.SelectionInsertRows(1);
+    w.SelectionCollapse(word::wdCollapseStart);
+    w.SelectionTypeText(value(1));
+    messages();
+    w.SelectionMoveRight(word::wdCharacter, 1);
+    w.SelectionTypeText(value(2));
+    messages();
+    w.SelectionMoveRight(word::wdCharacter, 1);
+    messages();
+    w.SelectionTypeText(u"M");
+    messages();
+    w.SelectionFontSubscript(1);
+    messages();
+    w.SelectionTypeText(u"t");
+    messages();
+    w.SelectionFontSubscript(0);
+    messages();
+    w.SelectionTypeText(u" = ");
+    messages();
+    w.SelectionTypeText(value(3));
+  });
+}
+
+std::string_view Trimmed(std::string_view entry) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!entry.empty() && isBlank(entry.front())) entry.remove_prefix(1);
+  while (!entry.empty() && isBlank(entry.back())) entry.remove_suffix(1);
+  return entry;
+}
+
+}  // namespace
+
+std::vector<std::string> DocumentListEntries(std::string_view line) {
+  // The text ends at its first zero byte.
+  line = line.substr(0, line.find('\0'));
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+      text += "\r\n";
+      ++i;
+    } else {
+      text += line[i];
+    }
+  }
+  // An entry ends at CR LF, a lone CR or a lone LF; a break at the very end adds no entry.
+  std::vector<std::string> entries;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    entries.emplace_back(Trimmed(std::string_view(text).substr(start, i - start)));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) entries.emplace_back(Trimmed(std::string_view(text).substr(start)));
+  return entries;
+}
+
+LayoutEnd FillObjectDocument(FillContext& fill) {
+  FillPlainValues(fill, kLines1To8);
+  FillDocumentList(fill, ReadValueLine(fill));
+  FillPlainValues(fill, kLines10To13);
+
+  fill.data.ReadDataLine();  // line 14: taken for the section marker, whatever it holds
+  if (fill.data.IsEndOfData()) return LayoutEnd::kEarlyStop;
+  fill.data.ReadDataLine();  // line 15: the Mp row line
+  const std::string& rowLine = fill.data.CurrentLine();
+  if (rowLine.empty()) return LayoutEnd::kEarlyStop;
+  if (rowLine[0] == '#') return LayoutEnd::kComplete;  // the table section is empty
+  FillMpRow(fill, rowLine);
+  return LayoutEnd::kComplete;
+}
+
+}  // namespace layouts::object

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "datafile/data_file.h"
+#include "datafile/integer_line.h"
+#include "datafile/row_line.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using datafile::DataFile;
+using testing_support::TempFile;
+using Lines = std::vector<std::string>;
+
+// Every line the reader gives up to the end of data, and whether each read left data.
+Lines ReadAll(const std::string& bytes) {
+  TempFile file("data.txt", bytes);
+  DataFile data(file.PathString());
+  Lines lines;
+  for (int guard = 0; guard < 100; ++guard) {
+    data.ReadDataLine();
+    if (data.IsEndOfData()) break;
+    lines.push_back(data.CurrentLine());
+  }
+  return lines;
+}
+
+TEST(DataFile, LineBreaks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR LF and lone LF", "a\r\nb\nc", {"a", "b", "c"}},
+      {"lone CR is dropped", "a\rb\r\nc\r", {"ab", "c"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "b"}},
+      {"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"final empty line is the end of data", "a\r\n\r\n", {"a"}},
+      {"Ctrl-Z ends the text", std::string("a\r\nb\x1A" "c\r\nd", 9), {"a", "b"}},
+      {"Ctrl-Z at a line start", std::string("a\n\x1A" "b\n", 5), {"a"}},
+      {"empty file", "", {}},
+      {"blank line is no empty line", "a\n \n", {"a", " "}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.lines) << c.name;
+}
+
+TEST(DataFile, LongLineAcrossBufferRefills) {
+  const std::string longLine(300000, 'x');
+  EXPECT_EQ(ReadAll(longLine + "\r\n" + "y"), (Lines{longLine, "y"}));
+  // A CR LF split across two buffer fills is one break.
+  const std::string split(64 * 1024 - 1, 'z');
+  EXPECT_EQ(ReadAll(split + "\r\nq"), (Lines{split, "q"}));
+}
+
+TEST(DataFile, PastTheEndReadsEmptyLinesAndCountsOn) {
+  TempFile file("data.txt", "only");
+  DataFile data(file.PathString());
+  data.ReadDataLine();
+  EXPECT_EQ(data.CurrentLine(), "only");
+  EXPECT_FALSE(data.IsEndOfData());
+  data.ReadDataLine();
+  data.ReadDataLine();
+  EXPECT_EQ(data.CurrentLine(), "");
+  EXPECT_TRUE(data.IsEndOfData());
+  EXPECT_EQ(data.LineNumber(), 3);
+}
+
+TEST(DataFile, OpenFailuresGiveThePlatformTexts) {
+  TempFile file("data.txt", "x");
+  const auto message = [](const std::string& path) {
+    try {
+      DataFile data(path);
+    } catch (const datafile::DataFileError& e) {
+      return std::string(e.what());
+    }
+    return std::string("opened");
+  };
+  const std::string missing = (file.Path().parent_path() / "missing.txt").string();
+  EXPECT_EQ(message(missing), "File not found: " + missing);
+  EXPECT_EQ(message(file.PathString() + "/x"), "Invalid filename: " + file.PathString() + "/x");
+  EXPECT_EQ(message(file.Path().parent_path().string()),
+            "File access denied: " + file.Path().parent_path().string());
+  EXPECT_EQ(datafile::IoErrorText(EIO), "I/O error " + std::to_string(EIO));
+}
+
+TEST(IntegerLine, AcceptsWhatTheProgramsAlwaysAccepted) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"1", 1},      {" 1", 1},           {"+1", 1},          {"01", 1},
+      {"$1", 1},     {"x1", 1},           {"X1", 1},          {"0x1F", 31},
+      {"0X1f", 31},  {"-1", -1},          {"  -$10", -16},    {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},         {"$FFFFFFFF", -1},  {"$7FFFFFFF", INT32_MAX},
+  };
+  for (const auto& [line, value] : cases) EXPECT_EQ(datafile::ParseIntegerLine(line), value) << line;
+}
+
+TEST(IntegerLine, RefusesEverythingElse) {
+  for (const char* line : {"", " ", "1 ", "one", "+", "-", "$", "0x", "1.0", "+-1", "\t1",
+                           "2147483648", "-2147483649", "$100000000", "$G", "1e3", "99999999999999999999"}) {
+    EXPECT_THROW(datafile::ParseIntegerLine(line), datafile::ConversionError) << '"' << line << '"';
+  }
+  try {
+    datafile::ParseIntegerLine("one");
+  } catch (const datafile::ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'one' is not a valid integer value");
+  }
+}
+
+TEST(RowLine, SplitsAtSemicolons) {
+  const std::pair<const char*, Lines> cases[] = {
+      {"A;B;C", {"A", "B", "C"}}, {"A;B;", {"A", "B"}}, {"A;;B", {"A", "", "B"}},
+      {";B", {"", "B"}},          {"ABC", {"ABC"}},     {"", {}},
+      {" a ; b", {" a ", " b"}},  {";;", {"", ""}},
+  };
+  for (const auto& [line, values] : cases) EXPECT_EQ(datafile::SplitRowLine(line, 10), values) << line;
+}
+
+TEST(RowLine, SurplusPiecesAreDropped) {
+  EXPECT_EQ(datafile::SplitRowLine("1;2;3;4;5;6;7;8;9", 7), (Lines{"1", "2", "3", "4", "5", "6", "7"}));
+}
+
+}  // namespace

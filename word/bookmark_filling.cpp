@@ -1,0 +1,24 @@
+#include "word/bookmark_filling.h"
+
+#include <string>
+
+namespace word {
+
+void InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, BookmarkWrite how,
+                            std::string_view name, std::string_view text) {
+  try {
+    const std::u16string wideName = codePage.ToUtf16(name);
+    if (!word.BookmarksExists(wideName)) return;
+    const std::u16string wideText = codePage.ToUtf16(text);
+    if (how == BookmarkWrite::kInsertAfter) {
+      word.BookmarkRangeInsertAfter(wideName, wideText);
+    } else {
+      word.BookmarkSelect(wideName);
+      word.SelectionTypeText(wideText);
+    }
+  } catch (const std::exception& e) {
+    throw WordError("bookmark \"" + std::string(name) + "\": " + e.what());
+  }
+}
+
+}  // namespace word

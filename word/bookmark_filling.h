@@ -1,0 +1,20 @@
+// Writing a text at a named bookmark of the active document.
+#pragma once
+
+#include <string_view>
+
+#include "word/code_page.h"
+#include "word/word_connection.h"
+
+namespace word {
+
+// How the text reaches the document: after the bookmark's range (house and flat), or typed
+// over the selected bookmark (object).
+enum class BookmarkWrite { kInsertAfter, kSelectAndType };
+
+// Writes text (in the code page) at the bookmark name, or nothing when the active document has
+// no such bookmark. A failing request raises WordError naming the bookmark.
+void InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, BookmarkWrite how,
+                            std::string_view name, std::string_view text);
+
+}  // namespace word
