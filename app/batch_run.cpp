@@ -21,7 +21,7 @@ RunOutcome Failure(int status, std::string message) {
 // Step 3: connect, open the template, activate it. Any failure ends the run here.
 void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
   if (!env.word.IsConnected()) env.word.Connect();
-  const std::u16string fileName = env.codePage.ToUtf16(templatePath);
+  const std::u16string fileName = env.fileNameCodePage.ToUtf16(templatePath);
   env.processMessages();
   env.word.DocumentsOpen(fileName);
   env.processMessages();

@@ -32,7 +32,8 @@ struct RunOutcome {
 
 struct RunEnvironment {
   word::WordConnection& word;
-  const word::CodePage& codePage;
+  const word::CodePage& codePage;          // the data file's and the program's texts
+  const word::CodePage& fileNameCodePage;  // the command line's paths (the locale's on POSIX)
   layouts::ProcessMessages processMessages;
   layouts::Today today;
 };

@@ -1,5 +1,7 @@
 #include "app/console_front.h"
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +15,16 @@
 
 namespace app {
 namespace {
+
+// Paths arrive in the locale's character set; the plain C locale is taken as UTF-8, as current
+// POSIX systems name their files.
+const word::CodePage& FileNameCodePage() {
+  static const word::CodePage codePage = [] {
+    const std::string charset = nl_langinfo(CODESET);
+    return word::CodePage(charset == "ANSI_X3.4-1968" ? "UTF-8" : charset);
+  }();
+  return codePage;
+}
 
 int Fail(const Program& program, int status, const std::string& message) {
   std::cerr << program.name << ": " << message << "\n";
@@ -57,7 +69,8 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                 "no document engine is available in this build; use --trace to check a data file");
   }
 
-  RunEnvironment env{*word, *codePage, [] {}, [&] { return TodayShortDate(*codePage); }};
+  RunEnvironment env{*word, *codePage, FileNameCodePage(), [] {},
+                     [&] { return TodayShortDate(*codePage); }};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
   if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
