@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "layouts/house/house_layout.h"
-#include "tests/test_support.h"
+#include "tests/layout_test_support.h"
 
 namespace {
 
+using testing_support::Concat;
 using testing_support::DataLines;
+using testing_support::Logged;
+using testing_support::WrittenTo;
 using testing_support::LayoutRun;
 using testing_support::RunLayout;
 using Lines = std::vector<std::string>;
@@ -28,26 +29,6 @@ Lines Body() {
   for (int i = 1; i <= 31; ++i) lines.push_back("c" + std::to_string(i));
   lines[14] = "здание";  // characteristics line 1
   return lines;
-}
-
-Lines Concat(Lines a, const Lines& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// The text written to a bookmark, or "<none>"; "<many>" when written more than once.
-std::string WrittenTo(const LayoutRun& run, const std::string& bookmark) {
-  const std::string prefix = "Bookmarks(\"" + bookmark + "\").Range.InsertAfter ";
-  std::string found = "<none>";
-  for (const auto& line : run.word.log) {
-    if (line.rfind(prefix, 0) != 0) continue;
-    found = found == "<none>" ? line.substr(prefix.size()) : "<many>";
-  }
-  return found;
-}
-
-bool Logged(const LayoutRun& run, const std::string& line) {
-  return std::find(run.word.log.begin(), run.word.log.end(), line) != run.word.log.end();
 }
 
 TEST(HouseLayout, HeadingStartsWithTheDatesAndProcessesMessagesAfterEachRead) {
