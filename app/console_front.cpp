@@ -54,16 +54,16 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
 
   std::unique_ptr<word::CodePage> codePage;
   try {
-    codePage = std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
+    codePage =
+        std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
 
   std::unique_ptr<word::WordConnection> word;
   if (options.engine == Engine::kTrace) {
-    word = std::make_unique<word::TraceWord>([](const std::string& line) {
-      std::cout << line << '\n';
-    });
+    word = std::make_unique<word::TraceWord>(
+        [](const std::string& line) { std::cout << line << '\n'; });
   } else {
     return Fail(program, kExitTemplate,
                 "no document engine is available in this build; use --trace to check a data file");
@@ -74,6 +74,11 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
   if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
+  if (outcome.earlyStop) {
+    std::cerr << program.name << ": note: the fill ended at line " << outcome.lastLine
+              << " of the data file (end of data or an empty line); the rest of the document is "
+                 "left as the template has it\n";
+  }
   return kExitFilled;
 }
 

@@ -36,6 +36,8 @@ std::string UsageText(const Program& program) {
   return text;
 }
 
-std::string VersionText(const Program& program) { return std::string(program.name) + " 1.0.0\n"; }
+std::string VersionText(const Program& program) {
+  return std::string(program.name) + " 1.0.0\n";
+}
 
 }  // namespace app

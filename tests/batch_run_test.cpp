@@ -1,6 +1,7 @@
+#include "app/batch_run.h"
+
 #include <gtest/gtest.h>
 
-#include "app/batch_run.h"
 #include "app/exit_status.h"
 #include "layouts/flat/flat_layout.h"
 #include "layouts/object/object_layout.h"
@@ -18,7 +19,8 @@ const app::Program kFlat{"flatfill", &layouts::flat::FillFlatDocument, true};
 app::RunOutcome Click(RecordingWord& word, const app::Program& program, const std::string& dataPath,
                       const std::string& flag = "") {
   app::RunEnvironment env{word, testing_support::Windows1251(), testing_support::Windows1251(),
-                          [&word] { word.ProcessMessages(); }, [] { return std::string("01.01.2027"); }};
+                          [&word] { word.ProcessMessages(); },
+                          [] { return std::string("01.01.2027"); }};
   return app::Word1Click(program, {dataPath, flag}, env);
 }
 
@@ -28,9 +30,10 @@ TEST(BatchRun, StepsBeforeTheLayout) {
   const app::RunOutcome outcome = Click(word, kObject, data.PathString());
   const std::string templatePath = data.Path().parent_path().string() + "/plan.doc";
   const Lines start(word.log.begin(), word.log.begin() + 11);
-  EXPECT_EQ(start, (Lines{"Connect", "<messages>", "Documents.Open \"" + templatePath + "\"", "<messages>",
-                          "ActiveDocument.Activate", "<messages>", "<messages>", "Visible = True",
-                          "Activate", "<messages>", "<messages>"}));  // the last: line 1 read
+  EXPECT_EQ(start,
+            (Lines{"Connect", "<messages>", "Documents.Open \"" + templatePath + "\"", "<messages>",
+                   "ActiveDocument.Activate", "<messages>", "<messages>", "Visible = True",
+                   "Activate", "<messages>", "<messages>"}));  // the last: line 1 read
   EXPECT_EQ(outcome.status, app::kExitFilled);
   EXPECT_TRUE(outcome.earlyStop);  // an empty file ends at line 14
 }

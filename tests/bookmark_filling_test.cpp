@@ -1,7 +1,8 @@
+#include "word/bookmark_filling.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
-#include "word/bookmark_filling.h"
 
 namespace {
 

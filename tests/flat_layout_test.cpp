@@ -1,6 +1,7 @@
+#include "layouts/flat/flat_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "layouts/flat/flat_layout.h"
 #include "tests/layout_test_support.h"
 
 namespace {
@@ -15,10 +16,25 @@ using Lines = std::vector<std::string>;
 
 // Lines 1 to 19 of a flat data file: organisation branch, type 2.
 Lines Heading() {
-  return {"-",          "Технический план", "0",           "ООО «Ромашка»",  "7701234567",
-          "1027700000000", "подготовлен",   "Сидоров С. С.", "-",             "+7 495 765-43-21",
-          "пр. Мира, 5", "Сидоров С. С.",   "Сидоров Семён Семёнович", "54321", "987-654-321 00",
-          "СРО «Кадастр»", "CK-2",          "2",           "77:01:0002002:55"};
+  return {"-",
+          "Технический план",
+          "0",
+          "ООО «Ромашка»",
+          "7701234567",
+          "1027700000000",
+          "подготовлен",
+          "Сидоров С. С.",
+          "-",
+          "+7 495 765-43-21",
+          "пр. Мира, 5",
+          "Сидоров С. С.",
+          "Сидоров Семён Семёнович",
+          "54321",
+          "987-654-321 00",
+          "СРО «Кадастр»",
+          "CK-2",
+          "2",
+          "77:01:0002002:55"};
 }
 
 Lines Body() {
@@ -34,13 +50,23 @@ TEST(FlatLayout, PartyBranchesLeaveTheOtherGroupAlone) {
     Lines group;  // KadUses, SNILS, UsesDoc, UsesAdr, Uses, UsesINN, UsesOGRN
   };
   const Case cases[] = {
-      {"1", "", {"\"ООО «Ромашка»\"", "\"7701234567\"", "\"-\"", "\"-\"", "<none>", "<none>", "<none>"}},
-      {"1", "x", {"\"ООО «Ромашка»\"", "\"-\"", "\"7701234567\"", "\"x\"", "<none>", "<none>", "<none>"}},
-      {"$1", " ", {"\"ООО «Ромашка»\"", "\"-\"", "\"7701234567\"", "\" \"", "<none>", "<none>", "<none>"}},
-      {"0", "1027700000000",
-       {"<none>", "<none>", "<none>", "<none>", "\"ООО «Ромашка»\"", "\"7701234567\"", "\"1027700000000\""}},
-      {"-1", "1027700000000",
-       {"<none>", "<none>", "<none>", "<none>", "\"ООО «Ромашка»\"", "\"7701234567\"", "\"1027700000000\""}},
+      {"1",
+       "",
+       {"\"ООО «Ромашка»\"", "\"7701234567\"", "\"-\"", "\"-\"", "<none>", "<none>", "<none>"}},
+      {"1",
+       "x",
+       {"\"ООО «Ромашка»\"", "\"-\"", "\"7701234567\"", "\"x\"", "<none>", "<none>", "<none>"}},
+      {"$1",
+       " ",
+       {"\"ООО «Ромашка»\"", "\"-\"", "\"7701234567\"", "\" \"", "<none>", "<none>", "<none>"}},
+      {"0",
+       "1027700000000",
+       {"<none>", "<none>", "<none>", "<none>", "\"ООО «Ромашка»\"", "\"7701234567\"",
+        "\"1027700000000\""}},
+      {"-1",
+       "1027700000000",
+       {"<none>", "<none>", "<none>", "<none>", "\"ООО «Ромашка»\"", "\"7701234567\"",
+        "\"1027700000000\""}},
   };
   for (const Case& c : cases) {
     Lines heading = Heading();
@@ -50,7 +76,8 @@ TEST(FlatLayout, PartyBranchesLeaveTheOtherGroupAlone) {
     RunLayout(run, &layouts::flat::FillFlatDocument, DataLines(Concat(heading, Body())));
     ASSERT_EQ(run.error, "") << c.line3;
     Lines group;
-    for (const char* b : {"KadUses", "SNILS", "UsesDoc", "UsesAdr", "Uses", "UsesINN", "UsesOGRN"}) {
+    for (const char* b :
+         {"KadUses", "SNILS", "UsesDoc", "UsesAdr", "Uses", "UsesINN", "UsesOGRN"}) {
       group.push_back(WrittenTo(run, b));
     }
     EXPECT_EQ(group, c.group) << "line 3 \"" << c.line3 << "\", line 6 \"" << c.line6 << "\"";
@@ -118,14 +145,27 @@ TEST(FlatLayout, TablesCharacteristicsAndConclusions) {
   EXPECT_FALSE(Logged(run, "Selection.TypeText \"o\""));
 
   const std::pair<const char*, const char*> characteristics[] = {
-      {"Char1", "\"c1\""},    {"Char2", "\"c2\""},   {"Char3_2", "\"c4\""}, {"Char6_2", "\"c8\""},
-      {"Char6_4", "\"c10\""}, {"Char7", "<many>"},   {"Char7_3", "\"c13\""}, {"Char5_1", "\"c14\""},
-      {"Char8", "\"c15\""},   {"Char9", "\"c17\""},  {"Char13", "\"c23\""}, {"Char14", "\"c24\""},
-      {"Char6", "\"c27\""},   {"Char3", "<none>"},   {"Conclusion1", "\"\""},
-      {"Conclusion2", "\"Сидоров Семён Семёнович\""}, {"Conclusion3", "\"СРО «Кадастр»\""},
+      {"Char1", "\"c1\""},
+      {"Char2", "\"c2\""},
+      {"Char3_2", "\"c4\""},
+      {"Char6_2", "\"c8\""},
+      {"Char6_4", "\"c10\""},
+      {"Char7", "<many>"},
+      {"Char7_3", "\"c13\""},
+      {"Char5_1", "\"c14\""},
+      {"Char8", "\"c15\""},
+      {"Char9", "\"c17\""},
+      {"Char13", "\"c23\""},
+      {"Char14", "\"c24\""},
+      {"Char6", "\"c27\""},
+      {"Char3", "<none>"},
+      {"Conclusion1", "\"\""},
+      {"Conclusion2", "\"Сидоров Семён Семёнович\""},
+      {"Conclusion3", "\"СРО «Кадастр»\""},
       {"Conclusion4", "\"987-654-321 00\""},
   };
-  for (const auto& [bookmark, text] : characteristics) EXPECT_EQ(WrittenTo(run, bookmark), text) << bookmark;
+  for (const auto& [bookmark, text] : characteristics)
+    EXPECT_EQ(WrittenTo(run, bookmark), text) << bookmark;
 
   // Lines 11 and 12 both go to Char7, line 11 first, with nothing written between them.
   const auto first = std::find(run.word.log.begin(), run.word.log.end(),
@@ -134,7 +174,8 @@ TEST(FlatLayout, TablesCharacteristicsAndConclusions) {
   EXPECT_EQ(Lines(first + 1, first + 4), (Lines{"<messages>", "Bookmarks.Exists(\"Char7\")",
                                                 "Bookmarks(\"Char7\").Range.InsertAfter \"c12\""}));
   for (int passed : {3, 5, 6, 7, 9, 16, 18, 19, 20, 21, 22, 25, 26}) {
-    EXPECT_FALSE(Logged(run, "Bookmarks(\"Char7\").Range.InsertAfter \"c" + std::to_string(passed) + "\""));
+    EXPECT_FALSE(
+        Logged(run, "Bookmarks(\"Char7\").Range.InsertAfter \"c" + std::to_string(passed) + "\""));
     for (const auto& line : run.word.log) {
       EXPECT_EQ(line.find("\"c" + std::to_string(passed) + "\""), std::string::npos) << line;
     }

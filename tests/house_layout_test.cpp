@@ -1,31 +1,52 @@
+#include "layouts/house/house_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "layouts/house/house_layout.h"
 #include "tests/layout_test_support.h"
 
 namespace {
 
 using testing_support::Concat;
 using testing_support::DataLines;
-using testing_support::Logged;
-using testing_support::WrittenTo;
 using testing_support::LayoutRun;
+using testing_support::Logged;
 using testing_support::RunLayout;
+using testing_support::WrittenTo;
 using Lines = std::vector<std::string>;
 
 // Lines 1 to 19 of a house data file, person branch with a document (line 6 not empty).
 Lines Heading() {
-  return {"заголовок",     "Технический план", "1",          "Иванов Иван Иванович", "паспорт 4510 123456",
-          "г. Москва",     "подготовлен",      "Петров П. П.", "не используется",      "+7 495 123-45-67",
-          "ул. Ленина, 1", "Петров П. П.",     "Петров Пётр Петрович", "12345",       "123-456-789 01",
-          "СРО КИ",        "CK-1",             "2",          "77:01:0001001:1234"};
+  return {"заголовок",
+          "Технический план",
+          "1",
+          "Иванов Иван Иванович",
+          "паспорт 4510 123456",
+          "г. Москва",
+          "подготовлен",
+          "Петров П. П.",
+          "не используется",
+          "+7 495 123-45-67",
+          "ул. Ленина, 1",
+          "Петров П. П.",
+          "Петров Пётр Петрович",
+          "12345",
+          "123-456-789 01",
+          "СРО КИ",
+          "CK-1",
+          "2",
+          "77:01:0001001:1234"};
 }
 
 // Everything after the heading: the sections of tables 2, 3, 4, 6, 20 (with the table 19 value
 // line) and 22, then the characteristics block.
 Lines Body() {
-  Lines lines = {"#3", "a;b;c;d;e;f;g", "#4", "1;2;3;4;5;6;7;8;9", "#5", "r", "#8", "s",
-                 "#11", "значение 19", "t1;t2", "#12", "u", "#10"};
+  Lines lines = {"#3",    "a;b;c;d;e;f;g",
+                 "#4",    "1;2;3;4;5;6;7;8;9",
+                 "#5",    "r",
+                 "#8",    "s",
+                 "#11",   "значение 19",
+                 "t1;t2", "#12",
+                 "u",     "#10"};
   for (int i = 1; i <= 31; ++i) lines.push_back("c" + std::to_string(i));
   lines[14] = "здание";  // characteristics line 1
   return lines;
@@ -37,21 +58,27 @@ TEST(HouseLayout, HeadingStartsWithTheDatesAndProcessesMessagesAfterEachRead) {
   ASSERT_EQ(run.error, "");
   const Lines expectedStart = {
       "<messages>",  // line 1 read
-      "Bookmarks.Exists(\"Date1\")", "Bookmarks(\"Date1\").Range.InsertAfter \"16.12.2026\"",
+      "Bookmarks.Exists(\"Date1\")",
+      "Bookmarks(\"Date1\").Range.InsertAfter \"16.12.2026\"",
       "<messages>",
-      "Bookmarks.Exists(\"Date2\")", "Bookmarks(\"Date2\").Range.InsertAfter \"16.12.2026\"",
+      "Bookmarks.Exists(\"Date2\")",
+      "Bookmarks(\"Date2\").Range.InsertAfter \"16.12.2026\"",
       "<messages>",
       "<messages>",  // line 2 read
-      "Bookmarks.Exists(\"ViewWork\")", "Bookmarks(\"ViewWork\").Range.InsertAfter \"Технический план\"",
+      "Bookmarks.Exists(\"ViewWork\")",
+      "Bookmarks(\"ViewWork\").Range.InsertAfter \"Технический план\"",
       "<messages>",  // line 3 read
       "<messages>",  // line 4 read
       "Bookmarks.Exists(\"KadUses\")",
       "Bookmarks(\"KadUses\").Range.InsertAfter \"Иванов Иван Иванович\"",
-      "<messages>", "<messages>",  // lines 5 and 6 read, then their writes
-      "Bookmarks.Exists(\"SNILS\")", "Bookmarks(\"SNILS\").Range.InsertAfter \"-\"",
+      "<messages>",
+      "<messages>",  // lines 5 and 6 read, then their writes
+      "Bookmarks.Exists(\"SNILS\")",
+      "Bookmarks(\"SNILS\").Range.InsertAfter \"-\"",
   };
   ASSERT_GE(run.word.log.size(), expectedStart.size());
-  EXPECT_EQ(Lines(run.word.log.begin(), run.word.log.begin() + expectedStart.size()), expectedStart);
+  EXPECT_EQ(Lines(run.word.log.begin(), run.word.log.begin() + expectedStart.size()),
+            expectedStart);
   EXPECT_EQ(run.end, layouts::LayoutEnd::kComplete);
 }
 
@@ -82,7 +109,8 @@ TEST(HouseLayout, PartyBranches) {
     RunLayout(run, &layouts::house::FillHouseDocument, DataLines(Concat(heading, Body())));
     ASSERT_EQ(run.error, "") << c.line3;
     Lines group;
-    for (const char* b : {"KadUses", "SNILS", "UsesDoc", "UsesAdr", "Uses", "UsesINN", "UsesOGRN"}) {
+    for (const char* b :
+         {"KadUses", "SNILS", "UsesDoc", "UsesAdr", "Uses", "UsesINN", "UsesOGRN"}) {
       group.push_back(WrittenTo(run, b));
     }
     EXPECT_EQ(group, c.group) << "line 3 \"" << c.line3 << "\", line 6 \"" << c.line6 << "\"";
@@ -177,11 +205,12 @@ TEST(HouseLayout, OptionFlagTakesSections11And12) {
 TEST(HouseLayout, Table19ValueLineIsTypedThenMessagesThenTable20) {
   LayoutRun run;
   RunLayout(run, &layouts::house::FillHouseDocument, DataLines(Concat(Heading(), Body())), "1");
-  const auto at = std::find(run.word.log.begin(), run.word.log.end(), "Tables(19).Cell(1, 2).Select");
+  const auto at =
+      std::find(run.word.log.begin(), run.word.log.end(), "Tables(19).Cell(1, 2).Select");
   ASSERT_NE(at, run.word.log.end());
-  EXPECT_EQ(Lines(at, at + 4), (Lines{"Tables(19).Cell(1, 2).Select",
-                                      "Selection.TypeText \"значение 19\"", "<messages>",
-                                      "Tables(20).Rows.Count"}));
+  EXPECT_EQ(Lines(at, at + 4),
+            (Lines{"Tables(19).Cell(1, 2).Select", "Selection.TypeText \"значение 19\"",
+                   "<messages>", "Tables(20).Rows.Count"}));
 }
 
 TEST(HouseLayout, ColumnsTypedPerTable) {
@@ -246,17 +275,22 @@ TEST(HouseLayout, EarlyStops) {
   // Table 2 takes six columns: a full row line ends with "f".
   const std::string row = "a;b;c;d;e;f";
   const Case cases[] = {
-      {"flag 1 without section 11 reads to the end", {"#3", row, "#4", "#5", "#8", "#10", "x"}, "1",
+      {"flag 1 without section 11 reads to the end",
+       {"#3", row, "#4", "#5", "#8", "#10", "x"},
+       "1",
        "Selection.TypeText \"f\""},
       {"section 11 followed directly by #12",
-       {"#3", "#4", "#5", "#8", "#11", "#12", "v", "#10", "x"}, "1", "Selection.TypeText \"\""},
+       {"#3", "#4", "#5", "#8", "#11", "#12", "v", "#10", "x"},
+       "1",
+       "Selection.TypeText \"\""},
       {"empty line between two sections", {"#3", row, "", "#4"}, "", "Selection.TypeText \"f\""},
       {"sections in another order", {"#4", "b", "#3", row, "#10"}, "", "Selection.TypeText \"f\""},
       {"file ends inside a table section", {"#3", "a;b"}, "", "Selection.TypeText \"\""},
   };
   for (const Case& c : cases) {
     LayoutRun run;
-    RunLayout(run, &layouts::house::FillHouseDocument, DataLines(Concat(Heading(), c.body)), c.flag);
+    RunLayout(run, &layouts::house::FillHouseDocument, DataLines(Concat(Heading(), c.body)),
+              c.flag);
     EXPECT_EQ(run.error, "") << c.name;
     EXPECT_EQ(run.end, layouts::LayoutEnd::kEarlyStop) << c.name;
     EXPECT_EQ(run.word.Writes().back(), c.lastWrite) << c.name;
@@ -270,7 +304,8 @@ TEST(HouseLayout, Section11ValueLineThatIsAMarker) {
   // search for 12 then reads to the end.
   LayoutRun run;
   RunLayout(run, &layouts::house::FillHouseDocument,
-            DataLines(Concat(Heading(), {"#3", "#4", "#5", "#8", "#11", "#12", "v", "#10", "x"})), "1");
+            DataLines(Concat(Heading(), {"#3", "#4", "#5", "#8", "#11", "#12", "v", "#10", "x"})),
+            "1");
   EXPECT_TRUE(Logged(run, "Selection.TypeText \"#12\""));
   EXPECT_TRUE(Logged(run, "Tables(20).Cell(1, 1).Select"));
   EXPECT_TRUE(Logged(run, "Selection.TypeText \"v\""));

@@ -1,6 +1,7 @@
+#include "layouts/object/object_layout.h"
+
 #include <gtest/gtest.h>
 
-#include "layouts/object/object_layout.h"
 #include "tests/layout_test_support.h"
 
 namespace {
@@ -13,9 +14,19 @@ using testing_support::RunLayout;
 using Lines = std::vector<std::string>;
 
 Lines Values1To13() {
-  return {"77:01:0003003:77", "Кадастровые работы", " Кузнецов К. К. ", "77-11-123", "+7 999 000-00-00",
-          "г. Москва",        "Кузнецов",           "01.12.2026",       "Договор\\nАкт",   "Заключение",
-          "777",              "111-222-333 44",     "СРО «Гильдия»"};
+  return {"77:01:0003003:77",
+          "Кадастровые работы",
+          " Кузнецов К. К. ",
+          "77-11-123",
+          "+7 999 000-00-00",
+          "г. Москва",
+          "Кузнецов",
+          "01.12.2026",
+          "Договор\\nАкт",
+          "Заключение",
+          "777",
+          "111-222-333 44",
+          "СРО «Гильдия»"};
 }
 
 // The requests that follow Bookmarks("name").Select up to the next bookmark request.
@@ -38,7 +49,10 @@ TEST(ObjectLayout, DocumentListEntries) {
       {"A\\NB", {"A\\NB"}},
       {"A\\\\nB", {"A\\", "B"}},
       {"", {}},
-      {"\xA0" "A\xA0", {"\xA0" "A\xA0"}},  // the no-break space of Windows-1251 stays
+      {"\xA0"
+       "A\xA0",
+       {"\xA0"
+        "A\xA0"}},  // the no-break space of Windows-1251 stays
   };
   for (const auto& [line, entries] : cases) {
     EXPECT_EQ(layouts::object::DocumentListEntries(line), entries) << line;
@@ -51,11 +65,10 @@ TEST(ObjectLayout, DocumentListIsTypedWithCrLfBetweenEntries) {
   lines[8] = " Договор \\nАкт\\nПлан\\n";
   LayoutRun run;
   RunLayout(run, &layouts::object::FillObjectDocument, DataLines(lines));
-  EXPECT_EQ(TypedAt(run, "Docum"), (Lines{"Selection.TypeText \"Договор\"",
-                                          "Selection.TypeText vbCr & vbLf",
-                                          "Selection.TypeText \"Акт\"",
-                                          "Selection.TypeText vbCr & vbLf",
-                                          "Selection.TypeText \"План\""}));
+  EXPECT_EQ(TypedAt(run, "Docum"),
+            (Lines{"Selection.TypeText \"Договор\"", "Selection.TypeText vbCr & vbLf",
+                   "Selection.TypeText \"Акт\"", "Selection.TypeText vbCr & vbLf",
+                   "Selection.TypeText \"План\""}));
 }
 
 TEST(ObjectLayout, EmptyDocumentListSelectsAndTypesNothing) {
@@ -70,10 +83,10 @@ TEST(ObjectLayout, PlainValuesUntrimmedAndMissingDocumSkipped) {
   LayoutRun run;
   run.word.bookmarks = std::set<std::string>{"KadNumber", "KadInName", "Conclusion", "KadInSRO"};
   RunLayout(run, &layouts::object::FillObjectDocument, DataLines(Values1To13()));
-  EXPECT_EQ(run.word.Writes(), (Lines{"Selection.TypeText \"77:01:0003003:77\"",
-                                      "Selection.TypeText \" Кузнецов К. К. \"",
-                                      "Selection.TypeText \"Заключение\"",
-                                      "Selection.TypeText \"СРО «Гильдия»\""}));
+  EXPECT_EQ(
+      run.word.Writes(),
+      (Lines{"Selection.TypeText \"77:01:0003003:77\"", "Selection.TypeText \" Кузнецов К. К. \"",
+             "Selection.TypeText \"Заключение\"", "Selection.TypeText \"СРО «Гильдия»\""}));
   EXPECT_EQ(TypedAt(run, "Docum"), Lines{"<not selected>"});
   EXPECT_EQ(run.end, layouts::LayoutEnd::kEarlyStop);  // the file ends after line 13
 }
@@ -88,34 +101,34 @@ TEST(ObjectLayout, MpRowSequence) {
   ASSERT_NE(at, run.word.log.end());
   EXPECT_EQ(*(at - 1), "Selection.TypeText \"СРО «Гильдия»\"");  // no messages after lines 14, 15
   EXPECT_EQ(Lines(at, run.word.log.end()), (Lines{
-                                                "Bookmarks(\"Mp\").Select",
-                                                "<messages>",
-                                                "Selection.EndKey wdLine",
-                                                "<messages>",
-                                                "<messages>",
-                                                "Selection.MoveRight wdCharacter, 1",
-                                                "<messages>",
-                                                "Selection.InsertRows 1",
-                                                "Selection.Collapse wdCollapseStart",
-                                                "Selection.TypeText \"12,5\"",
-                                                "<messages>",
-                                                "Selection.MoveRight wdCharacter, 1",
-                                                "Selection.TypeText \"Кирпич\"",
-                                                "<messages>",
-                                                "Selection.MoveRight wdCharacter, 1",
-                                                "<messages>",
-                                                "Selection.TypeText \"M\"",
-                                                "<messages>",
-                                                "Selection.Font.Subscript = 1",
-                                                "<messages>",
-                                                "Selection.TypeText \"t\"",
-                                                "<messages>",
-                                                "Selection.Font.Subscript = 0",
-                                                "<messages>",
-                                                "Selection.TypeText \" = \"",
-                                                "<messages>",
-                                                "Selection.TypeText \"1 200 000\"",
-                                            }));
+                                               "Bookmarks(\"Mp\").Select",
+                                               "<messages>",
+                                               "Selection.EndKey wdLine",
+                                               "<messages>",
+                                               "<messages>",
+                                               "Selection.MoveRight wdCharacter, 1",
+                                               "<messages>",
+                                               "Selection.InsertRows 1",
+                                               "Selection.Collapse wdCollapseStart",
+                                               "Selection.TypeText \"12,5\"",
+                                               "<messages>",
+                                               "Selection.MoveRight wdCharacter, 1",
+                                               "Selection.TypeText \"Кирпич\"",
+                                               "<messages>",
+                                               "Selection.MoveRight wdCharacter, 1",
+                                               "<messages>",
+                                               "Selection.TypeText \"M\"",
+                                               "<messages>",
+                                               "Selection.Font.Subscript = 1",
+                                               "<messages>",
+                                               "Selection.TypeText \"t\"",
+                                               "<messages>",
+                                               "Selection.Font.Subscript = 0",
+                                               "<messages>",
+                                               "Selection.TypeText \" = \"",
+                                               "<messages>",
+                                               "Selection.TypeText \"1 200 000\"",
+                                           }));
 }
 
 TEST(ObjectLayout, MpRowValues) {
@@ -124,16 +137,14 @@ TEST(ObjectLayout, MpRowValues) {
     Lines values;  // cell 1, cell 2, the text after the label
   };
   const Case cases[] = {
-      {"a;b;c", {"\"a\"", "\"b\"", "\"c\""}},
-      {"a;b", {"\"a\"", "\"b\"", "\"\""}},
-      {"a", {"\"a\"", "\"\"", "\"\""}},
-      {";;c", {"\"\"", "\"\"", "\"c\""}},
-      {"a;b;c;d;e", {"\"a\"", "\"b\"", "\"c\""}},
-      {"a;b;c;", {"\"a\"", "\"b\"", "\"c\""}},
+      {"a;b;c", {"\"a\"", "\"b\"", "\"c\""}},     {"a;b", {"\"a\"", "\"b\"", "\"\""}},
+      {"a", {"\"a\"", "\"\"", "\"\""}},           {";;c", {"\"\"", "\"\"", "\"c\""}},
+      {"a;b;c;d;e", {"\"a\"", "\"b\"", "\"c\""}}, {"a;b;c;", {"\"a\"", "\"b\"", "\"c\""}},
   };
   for (const Case& c : cases) {
     LayoutRun run;
-    RunLayout(run, &layouts::object::FillObjectDocument, DataLines(Concat(Values1To13(), {"#", c.rowLine})));
+    RunLayout(run, &layouts::object::FillObjectDocument,
+              DataLines(Concat(Values1To13(), {"#", c.rowLine})));
     const Lines typed = TypedAt(run, "Mp");
     Lines values;
     for (const auto& line : typed) {
@@ -170,13 +181,15 @@ TEST(ObjectLayout, ShortFileWritesEmptyValues) {
 TEST(ObjectLayout, MissingMpFailsNamingTheBookmark) {
   // Bookmarks.Exists is never asked for Mp: a failing Select is what a template without it gives.
   LayoutRun run;
-  RunLayout(run, &layouts::object::FillObjectDocument, DataLines(Concat(Values1To13(), {"#", "a"})));
+  RunLayout(run, &layouts::object::FillObjectDocument,
+            DataLines(Concat(Values1To13(), {"#", "a"})));
   const Lines requests = run.word.Requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "Bookmarks.Exists(\"Mp\")"), 0);
 
   LayoutRun failing;
   failing.word.failAt = static_cast<int>(requests.size()) - 14;  // the Select of Mp
-  RunLayout(failing, &layouts::object::FillObjectDocument, DataLines(Concat(Values1To13(), {"#", "a"})));
+  RunLayout(failing, &layouts::object::FillObjectDocument,
+            DataLines(Concat(Values1To13(), {"#", "a"})));
   EXPECT_EQ(failing.error, "bookmark \"Mp\": Word failed");
   EXPECT_EQ(failing.lastLine, 15);
 }

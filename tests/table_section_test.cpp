@@ -1,6 +1,7 @@
+#include "datafile/table_section.h"
+
 #include <gtest/gtest.h>
 
-#include "datafile/table_section.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -79,8 +80,13 @@ TEST(FillTableSection, EndsOfASection) {
   };
   const Case cases[] = {
       {"marker right after marker: table untouched", "#3\r\n#5\r\n", true, {}},
-      {"file ends after a row line: no row added", "#3\r\nA\r\n", false, {"Selection.TypeText \"A\""}},
-      {"empty line inside the section ends the fill", "#3\r\nA\r\n\r\nB\r\n#5\r\n", false,
+      {"file ends after a row line: no row added",
+       "#3\r\nA\r\n",
+       false,
+       {"Selection.TypeText \"A\""}},
+      {"empty line inside the section ends the fill",
+       "#3\r\nA\r\n\r\nB\r\n#5\r\n",
+       false,
        {"Selection.TypeText \"A\""}},
       {"empty section at the end of the file", "#3\r\n", false, {}},
       {"blank before # is a row line", "#3\r\n #x\r\n#5\r\n", true, {"Selection.TypeText \" #x\""}},
@@ -88,10 +94,12 @@ TEST(FillTableSection, EndsOfASection) {
   for (const Case& c : cases) {
     Section s(c.bytes);
     RecordingWord word;
-    EXPECT_EQ(datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {2, 1, 10}), c.done)
+    EXPECT_EQ(datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {2, 1, 10}),
+              c.done)
         << c.name;
     EXPECT_EQ(word.Writes(), c.writes) << c.name;
-    for (const auto& line : word.Requests()) EXPECT_NE(line, "Selection.InsertRowsBelow 1") << c.name;
+    for (const auto& line : word.Requests())
+      EXPECT_NE(line, "Selection.InsertRowsBelow 1") << c.name;
   }
 }
 
@@ -99,7 +107,8 @@ TEST(FillTableSection, SurplusValuesAreNotTypedAndCyrillicArrives) {
   Section s(testing_support::Cp1251("#3\r\nКомната;12,5;x;y\r\n#"));
   RecordingWord word;
   EXPECT_TRUE(datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {4, 2, 7}));
-  EXPECT_EQ(word.Writes(), (Lines{"Selection.TypeText \"Комната\"", "Selection.TypeText \"12,5\""}));
+  EXPECT_EQ(word.Writes(),
+            (Lines{"Selection.TypeText \"Комната\"", "Selection.TypeText \"12,5\""}));
 }
 
 TEST(FillTableSection, AFailingRequestNamesTheTableAndCell) {
