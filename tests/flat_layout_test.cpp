@@ -39,7 +39,10 @@ Lines Heading() {
 
 Lines Body() {
   Lines lines = {"#3", "1;2;3;4;5;6", "#5", "a;b;c;d;e", "#11", "k;l;m;n;o", "#10"};
-  for (int i = 1; i <= 27; ++i) lines.push_back("c" + std::to_string(i));
+  for (int i = 1; i <= 27; ++i) {
+    lines.push_back("c");
+    lines.back() += std::to_string(i);
+  }
   return lines;
 }
 

@@ -47,7 +47,10 @@ Lines Body() {
                  "#11",   "значение 19",
                  "t1;t2", "#12",
                  "u",     "#10"};
-  for (int i = 1; i <= 31; ++i) lines.push_back("c" + std::to_string(i));
+  for (int i = 1; i <= 31; ++i) {
+    lines.push_back("c");
+    lines.back() += std::to_string(i);
+  }
   lines[14] = "здание";  // characteristics line 1
   return lines;
 }
