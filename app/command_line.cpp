@@ -3,7 +3,9 @@
 namespace app {
 namespace {
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 // The next argument from position i, as the split of the Windows command line gives it.
 std::string NextArgument(std::string_view line, size_t& i) {
@@ -53,6 +55,13 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
 std::string TemplatePath(std::string_view dataPath) {
   if (dataPath.size() <= 3) return "doc";
   return std::string(dataPath.substr(0, dataPath.size() - 3)) + "doc";
+}
+
+std::string FilledDocumentPath(std::string_view templatePath) {
+  if (templatePath.size() >= 3 && templatePath.substr(templatePath.size() - 3) == "doc") {
+    templatePath.remove_suffix(3);
+  }
+  return std::string(templatePath) + "filled.docx";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
