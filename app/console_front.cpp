@@ -74,8 +74,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
 
   std::unique_ptr<word::CodePage> codePage;
   try {
-    codePage =
-        std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
+    codePage = std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
@@ -83,8 +82,9 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   std::unique_ptr<word::WordConnection> word;
   word::DocxWord* engine = nullptr;  // the embedded engine, whose document is saved at the end
   if (options.engine == Engine::kTrace) {
-    word = std::make_unique<word::TraceWord>(
-        [](const std::string& line) { std::cout << line << '\n'; });
+    word = std::make_unique<word::TraceWord>([](const std::string& line) {
+      std::cout << line << '\n';
+    });
   } else if (options.engine == Engine::kWriter) {
     return Fail(program, kExitTemplate,
                 "LibreOffice Writer is not available in this build; use --engine=docx");
