@@ -30,8 +30,14 @@ const word::CodePage& Windows1251() {
   return codePage;
 }
 
+// The workload's paths are UTF-8, as the file system names them.
+const word::CodePage& Utf8() {
+  static const word::CodePage codePage("UTF-8");
+  return codePage;
+}
+
 std::unique_ptr<word::DocxWord> Load(const HouseWorkload& workload) {
-  auto document = std::make_unique<word::DocxWord>();
+  auto document = std::make_unique<word::DocxWord>(Utf8());
   document->Connect();
   document->DocumentsOpen(word::Utf8ToUtf16(workload.templ.string()));
   return document;
