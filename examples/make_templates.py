@@ -4,7 +4,7 @@ examples/object/object.doc.
 
 Each is a Word .docx package (named .doc, as the programs derive the template's name from the
 data file's), written as literal WordprocessingML with the standard library only. The output
-is byte for byte the same on every run, so the committed templates can be checked against it:
+is the same on every run, so the committed templates can be checked against it:
 
     python3 examples/make_templates.py            # writes the three templates
     python3 examples/make_templates.py --check    # fails if a committed template is stale
@@ -53,13 +53,13 @@ class Document:
     # --- runs and paragraphs -------------------------------------------------------------
 
     def _run(self, text, bold=False, subscript=False, size=None):
-        props = ""
+        props = ""  # in the order the schema gives
         if bold:
             props += "<w:b/><w:bCs/>"
-        if subscript:
-            props += '<w:vertAlign w:val="subscript"/>'
         if size:
             props += f'<w:sz w:val="{size}"/><w:szCs w:val="{size}"/>'
+        if subscript:
+            props += '<w:vertAlign w:val="subscript"/>'
         rpr = f"<w:rPr>{props}</w:rPr>" if props else ""
         return f'<w:r>{rpr}<w:t xml:space="preserve">{escape(text)}</w:t></w:r>'
 
@@ -511,6 +511,13 @@ TEMPLATES = [
 ]
 
 
+def parts_of(package):
+    """The names and contents of a package's parts: what --check compares, so that another
+    zlib's compressed bytes do not count as a change."""
+    with zipfile.ZipFile(package) as z:
+        return [(info.filename, z.read(info)) for info in z.infolist()]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     check = "--check" in sys.argv[1:]
@@ -519,9 +526,8 @@ def main():
         data = package(make(), title)
         full = os.path.join(here, path)
         if check:
-            with open(full, "rb") as f:
-                if f.read() != data:
-                    stale.append(path)
+            if parts_of(full) != parts_of(io.BytesIO(data)):
+                stale.append(path)
         else:
             with open(full, "wb") as f:
                 f.write(data)
