@@ -1,0 +1,259 @@
+#include "docx/document.h"
+
+#include <algorithm>
+
+#include "docx/docx_error.h"
+#include "docx/wordml.h"
+
+namespace docx {
+namespace {
+
+// The next node in document order, staying within root.
+pugi::xml_node NextInOrder(pugi::xml_node node, pugi::xml_node root, bool enterChildren = true) {
+  if (enterChildren && node.first_child()) return node.first_child();
+  for (; node && node != root; node = node.parent()) {
+    if (node.next_sibling()) return node.next_sibling();
+  }
+  return {};
+}
+
+pugi::xml_node PreviousParagraphInOrder(pugi::xml_node node, pugi::xml_node root) {
+  for (;;) {
+    if (node.previous_sibling()) {
+      node = node.previous_sibling();
+      while (node.last_child() && !wml::IsParagraph(node)) node = node.last_child();
+    } else {
+      node = node.parent();
+      if (!node || node == root) return {};
+      continue;
+    }
+    if (wml::IsParagraph(node)) return node;
+  }
+}
+
+pugi::xml_node NextParagraphInOrder(pugi::xml_node node, pugi::xml_node root) {
+  for (node = NextInOrder(node, root, false); node; node = NextInOrder(node, root)) {
+    if (wml::IsParagraph(node)) return node;
+  }
+  return {};
+}
+
+pugi::xml_node NextSiblingElement(pugi::xml_node node) {
+  node = node.next_sibling();
+  while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
+    node = node.next_sibling();
+  }
+  return node;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+uint32_t FoldCodePoint(uint32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+}  // namespace
+
+std::string FoldBookmarkName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte >= 0xC0 && byte < 0xF0) {
+      const size_t length = byte < 0xE0 ? 2 : 3;
+      bool valid = i + length <= name.size();
+      uint32_t c = byte & (length == 2 ? 0x1F : 0x0F);
+      for (size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(name[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+      }
+      if (valid) {
+        AppendUtf8(out, FoldCodePoint(c));
+        i += length;
+        continue;
+      }
+    }
+    out += static_cast<char>(byte < 0x80 ? FoldCodePoint(byte) : byte);
+    ++i;
+  }
+  return out;
+}
+
+Document::Document(std::string documentXml, std::string shownName)
+    : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
+  const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                           pugi::parse_comments | pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result result =
+      dom_.load_buffer_inplace(xml_.data(), xml_.size(), options, pugi::encoding_utf8);
+  if (!result) {
+    throw PackageError("the template " + shownName_ +
+                       " is damaged: its word/document.xml is not well-formed XML (" +
+                       result.description() + " at byte " + std::to_string(result.offset) + ")");
+  }
+  pugi::xml_node root = dom_.document_element();
+  if (!wml::Is(root, "w:document")) {
+    throw PackageError("the template " + shownName_ +
+                       " is no Word document: its word/document.xml has the root element <" +
+                       std::string(root.name()) + ">, not <w:document>");
+  }
+  body_ = root.child("w:body");
+  if (!body_) {
+    throw PackageError("the template " + shownName_ + " has no document body in word/document.xml");
+  }
+  IndexTables(body_);
+  IndexBookmarks();
+}
+
+std::string Document::Serialize() const {
+  struct Writer : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+      out.append(static_cast<const char*>(data), size);
+    }
+  } writer;
+  writer.out.reserve(xml_.size() + xml_.size() / 4);
+  dom_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(writer.out);
+}
+
+void Document::IndexTables(pugi::xml_node container) {
+  for (pugi::xml_node child : container.children()) {
+    if (wml::IsBlockWrapper(child)) {
+      IndexTables(wml::WrapperContent(child));
+      continue;
+    }
+    if (!wml::IsTable(child)) continue;
+    Table table{child, {}};
+    for (pugi::xml_node tr : child.children("w:tr")) {
+      Row row{tr, {}};
+      for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
+      rowIndex_[tr.internal_object()] = table.rows.size();
+      table.rows.push_back(std::move(row));
+    }
+    tableIndex_[child.internal_object()] = tables_.size();
+    tables_.push_back(std::move(table));
+  }
+}
+
+void Document::IndexBookmarks() {
+  std::unordered_map<std::string, pugi::xml_node> open;  // w:id -> start without its end yet
+  std::vector<pugi::xml_node> starts;
+  std::vector<pugi::xml_node> blockLevel;  // marks that stand between paragraphs
+  for (pugi::xml_node node = body_.first_child(); node; node = NextInOrder(node, body_)) {
+    const bool isStart = wml::Is(node, "w:bookmarkStart");
+    if (!isStart && !wml::Is(node, "w:bookmarkEnd")) continue;
+    if (!wml::ParagraphOf(node)) blockLevel.push_back(node);
+    const std::string id = node.attribute("w:id").value();
+    if (isStart) {
+      open.emplace(id, node);
+      starts.push_back(node);
+      continue;
+    }
+    auto found = open.find(id);
+    if (found == open.end()) continue;  // an end without its start marks nothing
+    Bookmark bookmark{found->second.attribute("w:name").value(), found->second, node};
+    bookmarks_.emplace(FoldBookmarkName(bookmark.name), std::move(bookmark));
+    open.erase(found);
+  }
+  for (const auto& [id, start] : open) {
+    Bookmark bookmark{start.attribute("w:name").value(), start, {}};
+    bookmarks_.emplace(FoldBookmarkName(bookmark.name), std::move(bookmark));
+  }
+
+  // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
+  // paragraph where its position falls: before the next paragraph's text, or, when no
+  // paragraph follows in the same container, after the previous paragraph's text. Every
+  // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
+  // of a paragraph are moved last to first, so that they keep their order.
+  std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
+  for (pugi::xml_node mark : blockLevel) {
+    pugi::xml_node next = NextSiblingElement(mark);
+    pugi::xml_node target;
+    if (wml::IsParagraph(next)) {
+      target = next;
+    } else if (wml::Is(mark, "w:bookmarkStart")) {
+      target = NextParagraphInOrder(mark, body_);
+    }
+    if (target) {
+      toStart.emplace_back(mark, target);
+    } else if (pugi::xml_node previous = PreviousParagraphInOrder(mark, body_)) {
+      previous.append_move(mark);
+    }
+  }
+  for (auto it = toStart.rbegin(); it != toStart.rend(); ++it) {
+    pugi::xml_node first = wml::FirstContentChild(it->second);
+    if (first) {
+      it->second.insert_move_before(it->first, first);
+    } else {
+      it->second.append_move(it->first);
+    }
+  }
+}
+
+const Bookmark* Document::FindBookmark(std::string_view name) const {
+  auto found = bookmarks_.find(FoldBookmarkName(name));
+  return found == bookmarks_.end() ? nullptr : &found->second;
+}
+
+void Document::ForgetBookmark(std::string_view name) {
+  bookmarks_.erase(FoldBookmarkName(name));
+}
+
+bool Document::IsIndexed(pugi::xml_node tbl) const {
+  return tableIndex_.count(tbl.internal_object()) > 0;
+}
+
+void Document::IndexInsertedRow(pugi::xml_node tr) {
+  auto table = tableIndex_.find(tr.parent().internal_object());
+  if (table == tableIndex_.end()) return;
+  std::vector<Row>& rows = tables_[table->second].rows;
+  size_t position = 0;
+  if (pugi::xml_node previous = tr.previous_sibling("w:tr")) {
+    position = rowIndex_.at(previous.internal_object()) + 1;
+  }
+  Row row{tr, {}};
+  for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
+  rows.insert(rows.begin() + static_cast<ptrdiff_t>(position), std::move(row));
+  for (size_t i = position; i < rows.size(); ++i) rowIndex_[rows[i].tr.internal_object()] = i;
+}
+
+void Document::ForgetTablesWithin(pugi::xml_node subtree) {
+  bool forgot = false;
+  size_t first = tables_.size();
+  for (pugi::xml_node node = subtree; node; node = NextInOrder(node, subtree)) {
+    auto found = tableIndex_.find(node.internal_object());
+    if (found == tableIndex_.end()) continue;
+    for (const Row& row : tables_[found->second].rows) rowIndex_.erase(row.tr.internal_object());
+    first = std::min(first, found->second);
+    tables_[found->second].tbl = pugi::xml_node();
+    tableIndex_.erase(found);
+    forgot = true;
+  }
+  if (!forgot) return;
+  tables_.erase(
+      std::remove_if(tables_.begin(), tables_.end(), [](const Table& t) { return !t.tbl; }),
+      tables_.end());
+  RenumberTables(first);
+}
+
+void Document::RenumberTables(size_t from) {
+  for (size_t i = from; i < tables_.size(); ++i) tableIndex_[tables_[i].tbl.internal_object()] = i;
+}
+
+}  // namespace docx
