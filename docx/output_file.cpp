@@ -51,7 +51,10 @@ void WriteFileWhole(const std::string& path, std::string_view bytes, bool force)
 
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A hidden name beside the output; the rename makes it the output in one step.
+  std::string hidden(1, '.');
+  hidden.append(target.filename().string()).append(".XXXXXX");
+  std::string temp = (folder / hidden).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     throw PackageError("cannot write the output " + path + ": cannot create a file in " +
