@@ -14,7 +14,7 @@
 #include "bench/target_report.h"
 #include "datafile/data_file.h"
 #include "layouts/house/house_layout.h"
-#include "tests/filled_document.h"
+#include "tests/docx_fixture.h"
 #include "tests/process_run.h"
 #include "word/code_page.h"
 #include "word/docx_word.h"
@@ -56,6 +56,11 @@ void Save(word::DocxWord& document, const HouseWorkload& workload) {
   document.Save(workload.output.string(), true);
 }
 
+std::string DocumentXmlOf(const std::filesystem::path& package) {
+  return testing_support::ReadParts(testing_support::ReadFileBytes(package))
+      .at("word/document.xml");
+}
+
 // The filled document's main part, made once for each row count.
 const std::string& FilledDocumentXml(int rows) {
   static std::map<int, std::string> made;
@@ -65,7 +70,7 @@ const std::string& FilledDocumentXml(int rows) {
     auto document = Load(workload);
     Fill(*document, workload);
     Save(*document, workload);
-    xml = testing_support::ReadPackagePart(workload.output, "word/document.xml");
+    xml = DocumentXmlOf(workload.output);
   }
   return xml;
 }
@@ -106,7 +111,7 @@ void BM_Floor(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   const std::string& xml = FilledDocumentXml(rows);
   const HouseWorkload& workload = HouseWorkloadWithRows(rows);
-  const std::vector<Part> otherParts = OtherParts(workload.templ);
+  const std::map<std::string, std::string> otherParts = OtherParts(workload.templ);
   const auto floorOutput = workload.folder / "floor.docx";
   for (auto _ : state) ParseSerializeAndZip(xml, otherParts, floorOutput);
 }
@@ -169,8 +174,7 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   if (run.status != 0) {
     results.push_back({"peak memory", "housefill failed: " + run.err, false});
   } else {
-    const double xmlMiB =
-        testing_support::ReadPackagePart(workload.output, "word/document.xml").size() / 1048576.0;
+    const double xmlMiB = DocumentXmlOf(workload.output).size() / 1048576.0;
     const double peakMiB = run.peakMemoryKiB / 1024.0;
     const double limit = 4 * xmlMiB + 64;
     results.push_back({"peak memory within 4x the output's document.xml plus 64 MiB",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/docx_fixture.h"
 #include "tests/test_support.h"
 
 namespace bench {

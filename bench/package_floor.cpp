@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "tests/filled_document.h"
+#include "tests/docx_fixture.h"
 
 namespace bench {
 namespace {
@@ -37,23 +37,15 @@ void Add(zip_t* archive, const std::string& name, const std::string& bytes) {
 
 }  // namespace
 
-std::vector<Part> OtherParts(const std::filesystem::path& package) {
-  std::vector<std::string> names;
-  {
-    Archive archive = Open(package, ZIP_RDONLY);
-    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t i = 0; i < entries; ++i) names.push_back(zip_get_name(archive.get(), i, 0));
-  }
-  std::vector<Part> parts;
-  for (const std::string& name : names) {
-    if (name != "word/document.xml") {
-      parts.emplace_back(name, testing_support::ReadPackagePart(package, name));
-    }
-  }
+std::map<std::string, std::string> OtherParts(const std::filesystem::path& package) {
+  std::map<std::string, std::string> parts =
+      testing_support::ReadParts(testing_support::ReadFileBytes(package));
+  parts.erase("word/document.xml");
   return parts;
 }
 
-void ParseSerializeAndZip(const std::string& documentXml, const std::vector<Part>& otherParts,
+void ParseSerializeAndZip(const std::string& documentXml,
+                          const std::map<std::string, std::string>& otherParts,
                           const std::filesystem::path& output) {
   pugi::xml_document dom;
   if (!dom.load_buffer(documentXml.data(), documentXml.size())) {

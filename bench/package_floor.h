@@ -3,19 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace bench {
 
-// A package part: its name and its bytes.
-using Part = std::pair<std::string, std::string>;
+// Every part of a package but word/document.xml, name -> bytes.
+std::map<std::string, std::string> OtherParts(const std::filesystem::path& package);
 
-// Every part of a package but word/document.xml.
-std::vector<Part> OtherParts(const std::filesystem::path& package);
-
-void ParseSerializeAndZip(const std::string& documentXml, const std::vector<Part>& otherParts,
+void ParseSerializeAndZip(const std::string& documentXml,
+                          const std::map<std::string, std::string>& otherParts,
                           const std::filesystem::path& output);
 
 }  // namespace bench

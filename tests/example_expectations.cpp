@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/short_date.h"
+#include "tests/docx_fixture.h"
 #include "tests/test_support.h"
 
 namespace testing_support {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/docx_fixture.h"
 #include "tests/example_expectations.h"
 #include "tests/filled_document.h"
 #include "tests/process_run.h"

@@ -1,9 +1,9 @@
 #include "tests/filled_document.h"
 
-#include <zip.h>
-
-#include <memory>
+#include <map>
 #include <stdexcept>
+
+#include "tests/docx_fixture.h"
 
 namespace testing_support {
 namespace {
@@ -49,25 +49,6 @@ bool IsHeading(pugi::xml_node paragraph) {
 
 }  // namespace
 
-std::string ReadPackagePart(const std::filesystem::path& package, const std::string& part) {
-  int error = 0;
-  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
-      zip_open(package.c_str(), ZIP_RDONLY, &error), &zip_discard);
-  if (!archive) throw std::runtime_error("cannot open " + package.string() + " as a ZIP package");
-  zip_stat_t stat;
-  if (zip_stat(archive.get(), part.c_str(), 0, &stat) != 0) {
-    throw std::runtime_error(package.string() + " has no part " + part);
-  }
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive.get(), part.c_str(), 0),
-                                                          &zip_fclose);
-  std::string bytes(stat.size, '\0');
-  if (!file ||
-      zip_fread(file.get(), bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size)) {
-    throw std::runtime_error("cannot read " + part + " of " + package.string());
-  }
-  return bytes;
-}
-
 std::string Text(pugi::xml_node node) {
   std::string text;
   AppendText(node, text);
@@ -75,7 +56,11 @@ std::string Text(pugi::xml_node node) {
 }
 
 FilledDocument::FilledDocument(const std::filesystem::path& package) {
-  const std::string xml = ReadPackagePart(package, "word/document.xml");
+  const std::map<std::string, std::string> parts = ReadParts(ReadFileBytes(package));
+  const auto found = parts.find("word/document.xml");
+  if (found == parts.end())
+    throw std::runtime_error(package.string() + " has no word/document.xml");
+  const std::string& xml = found->second;
   const pugi::xml_parse_result parsed = xml_.load_buffer(xml.data(), xml.size());
   if (!parsed) {
     throw std::runtime_error(package.string() + ": word/document.xml: " + parsed.description());

@@ -10,9 +10,6 @@
 
 namespace testing_support {
 
-// The bytes of one part of a ZIP package; throws std::runtime_error when the part is missing.
-std::string ReadPackagePart(const std::filesystem::path& package, const std::string& part);
-
 // The text of a paragraph, a cell or a run: its w:t texts in order, a tab as '\t'; the
 // paragraphs of a cell are joined by '\n'.
 std::string Text(pugi::xml_node node);

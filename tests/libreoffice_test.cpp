@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "tests/docx_fixture.h"
 #include "tests/example_expectations.h"
 #include "tests/process_run.h"
 #include "tests/test_support.h"

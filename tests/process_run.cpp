@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/docx_fixture.h"
 #include "tests/test_support.h"
 
 extern char** environ;
