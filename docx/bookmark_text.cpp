@@ -86,7 +86,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   // the end mark, carries it through the removal.
   pugi::xml_node first;
   for (pugi::xml_node node : between) {
-    if ((first = FirstContentRun(node))) break;
+    if ((first = wml::FirstRun(node, true))) break;
   }
   pugi::xml_node look = end.parent().insert_child_before("w:r", end);
   wml::CopyRunProperties(look, first ? first.child("w:rPr") : FormatAt(PointAfter(start)));

@@ -43,8 +43,8 @@ struct TextFormat {
 pugi::xml_node RunBefore(Point at);
 // What new text at the point looks like: the text just before it, else the paragraph mark.
 pugi::xml_node FormatAt(Point at);
-// The first run with content in a subtree, or an empty handle.
-pugi::xml_node FirstContentRun(pugi::xml_node subtree);
+// Whether a w:t holding the text needs xml:space="preserve" to keep its blanks.
+bool NeedsPreserve(std::string_view text);
 
 // Refuses (RequestError) a text with a control character that a document cannot hold. A tab,
 // a vertical tab (Word's manual line break), a form feed (page break), CR and LF are fine.
