@@ -44,16 +44,64 @@ void Selection::SelectBookmark(std::string_view name) {
 }
 
 void Selection::SelectCell(size_t table, size_t row, size_t column) {
-  cell_ = RequireCell(document_, table, row, column);
-  kind_ = Kind::kCell;
+  const CellRef cell = RequireCell(document_, table, row, column);
+  if (cell.tc) {
+    kind_ = Kind::kCell;
+    cell_ = cell.tc;
+  } else {
+    kind_ = Kind::kCompactCell;
+    table_ = cell.table;
+    row_ = cell.row;
+    column_ = cell.column;
+  }
   bookmark_.clear();
   subscript_.reset();
 }
 
+void Selection::Touch() {
+  if (!document_.HasCompactRows()) return;
+  document_.MaterializeRows();
+  const std::vector<Row>& rows = document_.TableAt(table_).rows;
+  switch (kind_) {
+    case Kind::kCompactCell:
+      kind_ = Kind::kCell;
+      cell_ = rows[row_].cells[column_];
+      break;
+    case Kind::kCompactPoint:
+      SetPoint(EndOfCell(rows[row_].cells[column_]));
+      break;
+    case Kind::kCompactRows:
+      kind_ = Kind::kRows;
+      firstRow_ = rows[row_].tr;
+      lastRow_ = rows[column_].tr;
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// Text that a compact cell holds as it stands: one run of plain text.
+bool IsPlain(std::string_view utf8) {
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Selection::TypeText(std::string_view utf8) {
+  if (kind_ == Kind::kCompactCell && !subscript_ && IsPlain(utf8)) {
+    document_.SetCompactText(table_, row_, column_, std::string(utf8));
+    kind_ = Kind::kCompactPoint;
+    return;
+  }
+  Touch();
   switch (kind_) {
     case Kind::kPoint:
-      point_ = InsertText(point_, utf8, {FormatAt(point_), subscript_});
+      point_ = InsertText(point_, utf8, {FormatAt(point_, true), subscript_});
       return;
     case Kind::kBookmark:
       SetPoint(
@@ -73,6 +121,30 @@ void Selection::TypeText(std::string_view utf8) {
       SetPoint(TypeOverCell(document_, cells.front(), utf8, subscript_));
       return;
     }
+    default:
+      return;  // no compact kind is left after Touch
+  }
+}
+
+std::optional<size_t> Selection::TableEndingAtSelection() {
+  switch (kind_) {
+    case Kind::kCompactCell:
+    case Kind::kCompactPoint:
+      if (row_ + 1 == document_.TableAt(table_).rows.size()) return table_;
+      return std::nullopt;
+    case Kind::kCompactRows:
+      if (column_ + 1 == document_.TableAt(table_).rows.size()) return table_;
+      return std::nullopt;
+    case Kind::kPoint:
+    case Kind::kCell: {
+      const pugi::xml_node cell = kind_ == Kind::kCell ? cell_ : wml::CellOf(point_.parent);
+      const auto table = document_.IndexOf(cell.parent().parent());
+      if (!cell || !table || document_.TableAt(*table).rows.back().tr != cell.parent())
+        return std::nullopt;
+      return table;
+    }
+    default:
+      return std::nullopt;
   }
 }
 
@@ -90,6 +162,8 @@ pugi::xml_node Selection::RowOfSelection() {
       break;
     case Kind::kRows:
       return firstRow_;
+    default:
+      break;
   }
   if (!cell || !wml::IsRow(cell.parent())) {
     throw RequestError(Refusal::kNotInTable, "the selection is not in a table");
@@ -98,6 +172,20 @@ pugi::xml_node Selection::RowOfSelection() {
 }
 
 void Selection::InsertRows(size_t count, bool below) {
+  if (below && count > 0 && document_.CompactRowsEnabled()) {
+    if (const auto table = TableEndingAtSelection()) {
+      document_.AppendCompactRows(*table, count);
+      const size_t rows = document_.TableAt(*table).rows.size();
+      kind_ = Kind::kCompactRows;
+      table_ = *table;
+      row_ = rows - count;
+      column_ = rows - 1;
+      bookmark_.clear();
+      subscript_.reset();
+      return;
+    }
+  }
+  Touch();
   pugi::xml_node tr = RowOfSelection();
   if (kind_ == Kind::kRows && below) tr = lastRow_;
   if (count == 0) return;
@@ -126,8 +214,9 @@ Point Selection::Start() {
       return StartOfCell(cell_);
     case Kind::kRows:
       return StartOfCell(firstRow_.child("w:tc"));
+    default:
+      return point_;
   }
-  return point_;
 }
 
 // A selected cell or row collapses to the end of its last text: the engine keeps the point
@@ -145,8 +234,9 @@ Point Selection::End() {
       while (tc && !wml::IsCell(tc)) tc = tc.previous_sibling();
       return EndOfCell(tc);
     }
+    default:
+      return point_;
   }
-  return point_;
 }
 
 pugi::xml_node Selection::EndParagraph() {
@@ -154,6 +244,7 @@ pugi::xml_node Selection::EndParagraph() {
 }
 
 void Selection::MoveRight(size_t count) {
+  Touch();
   subscript_.reset();
   if (count == 0) return;
   if (kind_ != Kind::kPoint) {
@@ -164,11 +255,13 @@ void Selection::MoveRight(size_t count) {
 }
 
 void Selection::EndOfLine() {
+  Touch();
   subscript_.reset();
   SetPoint(EndOfParagraph(EndParagraph()));
 }
 
 void Selection::Collapse(bool toStart) {
+  Touch();
   if (kind_ == Kind::kPoint) return;
   subscript_.reset();
   SetPoint(toStart ? Start() : End());

@@ -40,9 +40,16 @@ class Selection {
   bool IsCollapsed() const { return kind_ == Kind::kPoint; }
 
  private:
-  enum class Kind { kPoint, kBookmark, kCell, kRows };
+  // The compact kinds stand in a compact row of a table (the document's own record of rows
+  // added at a table's end): the whole cell, the point after its text, the new rows.
+  enum class Kind { kPoint, kBookmark, kCell, kRows, kCompactCell, kCompactPoint, kCompactRows };
 
   void SetPoint(Point point);
+  // Before a request that needs the rows as XML: turns the compact rows into XML and the
+  // selection into the same selection on them.
+  void Touch();
+  // The table whose last row holds the selection, when it does.
+  std::optional<size_t> TableEndingAtSelection();
   Point Start();
   Point End();
   // The paragraph at the selection's end, for the line requests.
@@ -55,7 +62,9 @@ class Selection {
   std::string bookmark_;               // kBookmark: the name as asked
   pugi::xml_node cell_;                // kCell
   pugi::xml_node firstRow_, lastRow_;  // kRows
-  std::optional<bool> subscript_;      // set for the text typed next, until the selection moves
+  // The compact kinds: table_, row_, column_ (kCompactRows: the rows row_ to column_).
+  size_t table_ = 0, row_ = 0, column_ = 0;
+  std::optional<bool> subscript_;  // set for the text typed next, until the selection moves
 };
 
 }  // namespace docx

@@ -24,7 +24,7 @@ const Table& RequireTable(const Document& document, size_t table) {
   return document.TableAt(table - 1);
 }
 
-pugi::xml_node RequireCell(const Document& document, size_t table, size_t row, size_t column) {
+CellRef RequireCell(const Document& document, size_t table, size_t row, size_t column) {
   const Table& t = RequireTable(document, table);
   if (row < 1 || row > t.rows.size()) {
     throw RequestError(Refusal::kNoSuchMember, "row " + std::to_string(row) + " asked for, table " +
@@ -32,33 +32,20 @@ pugi::xml_node RequireCell(const Document& document, size_t table, size_t row, s
                                                    Count(t.rows.size(), "row"));
   }
   const Row& r = t.rows[row - 1];
-  if (column < 1 || column > r.cells.size()) {
+  if (column < 1 || column > r.CellCount()) {
     throw RequestError(Refusal::kNoSuchMember, "column " + std::to_string(column) +
                                                    " asked for, row " + std::to_string(row) +
                                                    " of table " + std::to_string(table) + " has " +
-                                                   Count(r.cells.size(), "cell"));
+                                                   Count(r.CellCount(), "cell"));
   }
-  return r.cells[column - 1];
+  return {table - 1, row - 1, column - 1, r.IsCompact() ? pugi::xml_node() : r.cells[column - 1]};
 }
 
 pugi::xml_node InsertRowLike(Document& document, pugi::xml_node tr, bool below) {
   pugi::xml_node table = tr.parent();
   pugi::xml_node row =
       below ? table.insert_child_after("w:tr", tr) : table.insert_child_before("w:tr", tr);
-  for (pugi::xml_node child : tr.children()) {
-    if (wml::Is(child, "w:tblPrEx") || wml::Is(child, "w:trPr")) {
-      row.append_copy(child);
-      continue;
-    }
-    if (!wml::IsCell(child)) continue;
-    pugi::xml_node cell = row.append_child("w:tc");
-    if (pugi::xml_node tcPr = child.child("w:tcPr")) cell.append_copy(tcPr);
-    pugi::xml_node paragraph = cell.append_child("w:p");
-    wml::CopyParagraphProperties(paragraph, child.child("w:p").child("w:pPr"));
-    if (pugi::xml_node run = FirstContentRun(child)) {
-      wml::SetParagraphMarkProperties(paragraph, run.child("w:rPr"));
-    }
-  }
+  wml::BuildRowLike(row, tr);
   document.IndexInsertedRow(row);
   return row;
 }
@@ -68,7 +55,7 @@ Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
   RequireWritable(text);
   pugi::xml_node paragraph = tc.child("w:p");
   if (!paragraph) paragraph = tc.append_child("w:p");
-  const pugi::xml_node first = FirstContentRun(tc);
+  const pugi::xml_node first = wml::FirstRun(tc, false);
   // A run of the cell's look, kept while the old content goes.
   pugi::xml_node look = paragraph.append_child("w:r");
   wml::CopyRunProperties(look,

@@ -11,9 +11,17 @@ namespace docx {
 
 // The table at index (from 1); RequestError (kNoSuchMember) when the document lacks it.
 const Table& RequireTable(const Document& document, size_t table);
+// A cell of a top-level table, by its indexes from 0; tc is empty in a compact row.
+struct CellRef {
+  size_t table;
+  size_t row;
+  size_t column;
+  pugi::xml_node tc;
+};
+
 // The cell at row and column (from 1) of the table at index (from 1); RequestError
 // (kNoSuchMember) naming what is missing when the document lacks it.
-pugi::xml_node RequireCell(const Document& document, size_t table, size_t row, size_t column);
+CellRef RequireCell(const Document& document, size_t table, size_t row, size_t column);
 
 // A new row above or below tr, with the row's and each cell's properties, each cell's
 // paragraph properties and the look of its first run, and no text. Returns the new w:tr.

@@ -21,11 +21,6 @@ void MoveTo(Point dest, pugi::xml_node node) {
   }
 }
 
-bool NeedsPreserve(std::string_view text) {
-  if (text.empty()) return false;
-  return text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos;
-}
-
 void AppendTextElement(pugi::xml_node run, std::string_view text) {
   if (text.empty()) return;
   pugi::xml_node t = run.append_child("w:t");
@@ -145,6 +140,11 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
 
 }  // namespace
 
+bool NeedsPreserve(std::string_view text) {
+  if (text.empty()) return false;
+  return text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos;
+}
+
 Point StartOfParagraph(pugi::xml_node paragraph) {
   return {paragraph, wml::FirstContentChild(paragraph)};
 }
@@ -182,26 +182,33 @@ pugi::xml_node RunBefore(Point at) {
   }
 }
 
-pugi::xml_node FormatAt(Point at) {
-  if (pugi::xml_node run = RunBefore(at)) return run.child("w:rPr");
-  return wml::ParagraphMarkProperties(wml::ParagraphOf(at.parent));
-}
-
-pugi::xml_node FirstContentRun(pugi::xml_node subtree) {
-  if (wml::IsRun(subtree)) return wml::HasRunContent(subtree) ? subtree : pugi::xml_node();
-  pugi::xml_node node = subtree.first_child();
-  while (node) {
-    if (wml::IsRun(node)) {
-      if (wml::HasRunContent(node)) return node;
-    } else if (node.first_child() && !wml::Is(node, "w:del") && !wml::Is(node, "w:moveFrom")) {
-      node = node.first_child();
+pugi::xml_node RunAfter(Point at) {
+  pugi::xml_node container = at.parent;
+  pugi::xml_node node = at.before;
+  for (;;) {
+    if (!node) {
+      if (!container || wml::IsParagraph(container)) return {};
+      pugi::xml_node outer = wml::Is(container, "w:sdtContent") ? container.parent() : container;
+      node = outer.next_sibling();
+      container = outer.parent();
       continue;
     }
-    while (node && node != subtree && !node.next_sibling()) node = node.parent();
-    if (!node || node == subtree) return {};
+    if (wml::IsRun(node) && wml::HasRunContent(node)) return node;
+    if (wml::IsInlineContainer(node) && wml::InlineContent(node)) {
+      container = wml::InlineContent(node);
+      node = container.first_child();
+      continue;
+    }
     node = node.next_sibling();
   }
-  return {};
+}
+
+pugi::xml_node FormatAt(Point at, bool orTextAfter) {
+  if (pugi::xml_node run = RunBefore(at)) return run.child("w:rPr");
+  if (orTextAfter) {
+    if (pugi::xml_node run = RunAfter(at)) return run.child("w:rPr");
+  }
+  return wml::ParagraphMarkProperties(wml::ParagraphOf(at.parent));
 }
 
 void RequireWritable(std::string_view utf8) {

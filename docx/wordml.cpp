@@ -156,6 +156,41 @@ void SetSubscript(pugi::xml_node run, bool subscript) {
   val.set_value("subscript");
 }
 
+pugi::xml_node FirstRun(pugi::xml_node subtree, bool withContent) {
+  const auto fits = [&](pugi::xml_node run) { return !withContent || HasRunContent(run); };
+  if (IsRun(subtree)) return fits(subtree) ? subtree : pugi::xml_node();
+  pugi::xml_node node = subtree.first_child();
+  while (node) {
+    if (IsRun(node)) {
+      if (fits(node)) return node;
+    } else if (node.first_child() && !Is(node, "w:del") && !Is(node, "w:moveFrom")) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != subtree && !node.next_sibling()) node = node.parent();
+    if (!node || node == subtree) return {};
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+void BuildRowLike(pugi::xml_node row, pugi::xml_node source) {
+  for (pugi::xml_node child : source.children()) {
+    if (Is(child, "w:tblPrEx") || Is(child, "w:trPr")) {
+      row.append_copy(child);
+      continue;
+    }
+    if (!IsCell(child)) continue;
+    pugi::xml_node cell = row.append_child("w:tc");
+    if (pugi::xml_node tcPr = child.child("w:tcPr")) cell.append_copy(tcPr);
+    pugi::xml_node paragraph = cell.append_child("w:p");
+    CopyParagraphProperties(paragraph, child.child("w:p").child("w:pPr"));
+    if (pugi::xml_node run = FirstRun(child, false)) {
+      SetParagraphMarkProperties(paragraph, run.child("w:rPr"));
+    }
+  }
+}
+
 pugi::xml_node FirstContentChild(pugi::xml_node paragraph) {
   pugi::xml_node first = paragraph.first_child();
   return Is(first, "w:pPr") ? first.next_sibling() : first;

@@ -69,6 +69,15 @@ void SetParagraphMarkProperties(pugi::xml_node paragraph, pugi::xml_node rPr);
 // keeping the element order of the schema.
 void SetSubscript(pugi::xml_node run, bool subscript);
 
+// The first run in a subtree, outside deleted text; with content, the first that holds a
+// character. An empty handle when there is none.
+pugi::xml_node FirstRun(pugi::xml_node subtree, bool withContent);
+
+// Fills the empty row `row` like `source`: the row's properties, and for each cell its
+// properties and a paragraph with the cell's paragraph properties, its mark looking like the
+// cell's first run; no text.
+void BuildRowLike(pugi::xml_node row, pugi::xml_node source);
+
 // The first node of a paragraph's content: its first child after w:pPr (empty at the end).
 pugi::xml_node FirstContentChild(pugi::xml_node paragraph);
 
