@@ -138,12 +138,20 @@ std::string Ms(double seconds) {
   return Fixed(seconds * 1000, 1) + " ms";
 }
 
+// The time targets are judged on processor time: its ratios hold on a machine that other work
+// shares, where the clock's do not. The clock's figures are shown beside them.
+std::string Ratio(const Timing& over, const Timing& under) {
+  return Ms(over.cpu) + " against " + Ms(under.cpu) + " (" + Fixed(over.cpu / under.cpu, 2) +
+         "x; on the clock " + Ms(over.real) + " against " + Ms(under.real) + ", " +
+         Fixed(over.real / under.real, 2) + "x)";
+}
+
 std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   std::vector<TargetResult> results;
   const auto time = [&](const std::string& name, int rows) {
     return reporter.Seconds(name + "/" + std::to_string(rows));
   };
-  const auto fillSave = [&](int rows) -> std::optional<double> {
+  const auto fillSave = [&](int rows) -> std::optional<Timing> {
     const auto fill = time("BM_Fill", rows);
     const auto save = time("BM_Save", rows);
     if (!fill || !save) return std::nullopt;
@@ -153,16 +161,13 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   const auto large = fillSave(kLarge);
   const auto floor = time("BM_Floor", kLarge);
   if (large && floor) {
-    results.push_back(
-        {"fill + save of 100,000 rows within 1.5x the floor",
-         Ms(*large) + " against " + Ms(*floor) + " (" + Fixed(*large / *floor, 2) + "x)",
-         *large <= 1.5 * *floor});
+    results.push_back({"fill + save of 100,000 rows within 1.5x the floor", Ratio(*large, *floor),
+                       large->cpu <= 1.5 * floor->cpu});
   }
   const auto small = fillSave(kSmall);
   if (large && small) {
-    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x",
-                       Ms(*small) + " to " + Ms(*large) + " (" + Fixed(*large / *small, 2) + "x)",
-                       *large <= 11 * *small});
+    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x", Ratio(*large, *small),
+                       large->cpu <= 11 * small->cpu});
   }
 
   // The peak memory of the program itself, run as a user runs it on the 100,000-row file.
