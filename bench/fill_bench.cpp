@@ -1,7 +1,12 @@
 // Load, fill and save of the house document by the embedded engine, each measured on its own,
 // with section #3 of 10,000 and 100,000 rows, and the floor of parsing, serializing and zipping
 // the same filled document. The targets are checked at the end of the run.
+//
+// After each iteration the memory it freed goes back to the system (malloc_trim), so that every
+// iteration starts as the program does, in a fresh process: otherwise the small sizes would run
+// on the allocator's warm memory and the large ones, whose blocks it returns, on cold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -89,6 +94,7 @@ void BM_Fill(benchmark::State& state) {
     Fill(*document, workload);
     state.PauseTiming();
     document.reset();
+    malloc_trim(0);
     state.ResumeTiming();
   }
 }
@@ -103,6 +109,7 @@ void BM_Save(benchmark::State& state) {
     Save(*document, workload);
     state.PauseTiming();
     document.reset();
+    malloc_trim(0);
     state.ResumeTiming();
   }
 }
@@ -113,7 +120,12 @@ void BM_Floor(benchmark::State& state) {
   const HouseWorkload& workload = HouseWorkloadWithRows(rows);
   const std::map<std::string, std::string> otherParts = OtherParts(workload.templ);
   const auto floorOutput = workload.folder / "floor.docx";
-  for (auto _ : state) ParseSerializeAndZip(xml, otherParts, floorOutput);
+  for (auto _ : state) {
+    ParseSerializeAndZip(xml, otherParts, floorOutput);
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+  }
 }
 
 void RowCounts(benchmark::internal::Benchmark* b) {
