@@ -161,6 +161,25 @@ void AppendCompactRow(std::string& out, const Row& row) {
   out += "</w:tr>";
 }
 
+// Word nests a few dozen levels at most; a hostile part nested far deeper is refused before
+// any request walks it.
+void RequireSaneNesting(const pugi::xml_document& dom, const std::string& shownName) {
+  constexpr int kMaxDepth = 256;
+  struct Walker : pugi::xml_tree_walker {
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node&) override {
+      tooDeep = depth() > kMaxDepth;
+      return !tooDeep;
+    }
+  } walker;
+  const_cast<pugi::xml_document&>(dom).traverse(walker);
+  if (walker.tooDeep) {
+    throw PackageError("the template " + shownName +
+                       " is refused as unsafe: its word/document.xml nests " +
+                       "elements more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+}
+
 }  // namespace
 
 std::string FoldBookmarkName(std::string_view name) {
@@ -210,6 +229,7 @@ Document::Document(std::string documentXml, std::string shownName)
   if (!body_) {
     throw PackageError("the template " + shownName_ + " has no document body in word/document.xml");
   }
+  RequireSaneNesting(dom_, shownName_);
   IndexTables(body_);
   IndexBookmarks();
 }
