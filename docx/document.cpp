@@ -358,7 +358,9 @@ void Document::IndexBookmarks() {
 
   // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
   // paragraph where its position falls: before the next paragraph's text, or, when no
-  // paragraph follows in the same container, after the previous paragraph's text. Every
+  // paragraph follows in the same container, after the previous paragraph's text. So text
+  // inserted after a bookmark that ends with a paragraph mark starts the next paragraph, and
+  // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
   // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
   // of a paragraph are moved last to first, so that they keep their order.
   std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
