@@ -27,7 +27,8 @@ class Selection {
   // InsertRowsBelow / InsertRows: count new rows below or above the selection's row, which
   // end up selected. RequestError (kNotInTable) outside a table.
   void InsertRows(size_t count, bool below);
-  // MoveRight by characters: a range collapses to its end; a point steps right count times.
+  // MoveRight by characters: a range collapses to its end, which counts as the first step (as
+  // the Right arrow key does); a point steps right count times.
   void MoveRight(size_t count);
   // EndKey with wdLine. The engine lays out no pages, so the line is the paragraph: the
   // insertion point goes to the end of the paragraph that holds the selection's end.

@@ -348,6 +348,22 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   EXPECT_THROW(closed.BookmarksExists(u"x"), word::WordError);
 }
 
+TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheCell) {
+  Opened doc(Table({{Paragraph(""), Paragraph("")}}));
+  testing_support::TempFile data("rows.txt", "#3\r\na;b;c\r\n#4\r\n");
+  datafile::DataFile file(data.PathString());
+  file.ReadDataLine();
+  try {
+    datafile::FillTableSection(file, doc.word, Utf8(), {1, 3, 10});
+    ADD_FAILURE() << "not refused";
+  } catch (const word::WordError& e) {
+    EXPECT_STREQ(e.what(),
+                 "table 1, row 1, column 3: The requested member of the collection does not exist. "
+                 "(column 3 asked for, row 1 of table 1 has 2 cells)");
+  }
+  EXPECT_EQ(doc.Body(), (Lines{"| a | b |"}));  // what was typed before stays
+}
+
 // The object layout's Mp sequence, as it asks Word.
 void MpRow(word::WordConnection& w, std::u16string_view v1, std::u16string_view v2,
            std::u16string_view v3) {
