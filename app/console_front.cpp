@@ -1,6 +1,7 @@
 #include "app/console_front.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -12,6 +13,9 @@
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "word/trace_word.h"
+#ifdef FILL_WITH_WRITER
+#include "word/writer_word.h"
+#endif
 
 namespace app {
 namespace {
@@ -54,16 +58,26 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
 
   std::unique_ptr<word::CodePage> codePage;
   try {
-    codePage = std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
+    codePage =
+        std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
 
   std::unique_ptr<word::WordConnection> word;
   if (options.engine == Engine::kTrace) {
-    word = std::make_unique<word::TraceWord>([](const std::string& line) {
-      std::cout << line << '\n';
-    });
+    word = std::make_unique<word::TraceWord>(
+        [](const std::string& line) { std::cout << line << '\n'; });
+  } else if (options.engine == Engine::kWriter) {
+#ifdef FILL_WITH_WRITER
+    word =
+        std::make_unique<word::WriterWord>(options.pipe.value_or(word::WriterWord::DefaultPipe()),
+                                           isatty(STDERR_FILENO) ? &std::cerr : nullptr);
+#else
+    return Fail(program, kExitTemplate,
+                "this build has no LibreOffice Writer support (--engine=writer): build it with the "
+                "LibreOffice SDK installed (Debian's libreoffice-dev)");
+#endif
   } else {
     return Fail(program, kExitTemplate,
                 "no document engine is available in this build; use --trace to check a data file");
@@ -73,6 +87,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                      [&] { return TodayShortDate(*codePage); }};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
+  word.reset();  // the backend lets go of Word (or Writer) before the program reports
   if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
   return kExitFilled;
 }
