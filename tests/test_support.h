@@ -44,18 +44,33 @@ class RecordingWord : public word::TraceWord {
 std::string Cp1251(std::string_view utf8);
 const word::CodePage& Windows1251();
 
+// A fresh temporary folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A file in a fresh temporary folder, removed with the object.
 class TempFile {
  public:
   TempFile(const std::string& name, const std::string& bytes);
-  ~TempFile();
   const std::filesystem::path& Path() const { return path_; }
   std::string PathString() const { return path_.string(); }
 
  private:
-  std::filesystem::path folder_;
+  TempFolder folder_;
   std::filesystem::path path_;
 };
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 // A data file made of lines (UTF-8 here, written in Windows-1251), each ended by CR LF.
 std::string DataLines(const std::vector<std::string>& utf8Lines);
