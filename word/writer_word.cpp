@@ -6,8 +6,10 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/NoSuchElementException.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -25,7 +27,6 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
-#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
@@ -217,27 +218,18 @@ struct WriterWord::Office {
 
   const std::vector<OUString>& TableOrder(const Reference<css::frame::XModel>& model) {
     if (tablesOf.is() && tablesOf == model) return tableOrder;
-    const Reference<css::container::XNameAccess> tables =
-        Reference<css::text::XTextTablesSupplier>(model, UNO_QUERY_THROW)->getTextTables();
-    const Reference<css::text::XText> body =
-        Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText();
-    const Reference<css::text::XTextRangeCompare> compare(body, UNO_QUERY_THROW);
-    struct Placed {
-      OUString name;
-      Reference<css::text::XTextRange> anchor;
-    };
-    std::vector<Placed> placed;
-    for (const OUString& name : tables->getElementNames()) {
-      const Reference<css::text::XTextContent> table(tables->getByName(name), UNO_QUERY_THROW);
-      Reference<css::text::XTextRange> anchor = table->getAnchor();
-      // Word's Tables counts the tables of the main body; nested ones belong to their cells.
-      if (anchor->getText() == body) placed.push_back({name, anchor});
-    }
-    std::stable_sort(placed.begin(), placed.end(), [&](const Placed& a, const Placed& b) {
-      return compare->compareRegionStarts(a.anchor, b.anchor) > 0;
-    });
+    // The main body lists its paragraphs and its own tables in document order; nested tables
+    // belong to their cells and are not among them, as in Word's Tables.
+    const Reference<css::container::XEnumerationAccess> body(
+        Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText(), UNO_QUERY_THROW);
     tableOrder.clear();
-    for (const Placed& p : placed) tableOrder.push_back(p.name);
+    const Reference<css::container::XEnumeration> parts = body->createEnumeration();
+    while (parts->hasMoreElements()) {
+      const Reference<css::container::XNamed> table(parts->nextElement(), UNO_QUERY);
+      if (table.is() && Reference<css::text::XTextTable>(table, UNO_QUERY).is()) {
+        tableOrder.push_back(table->getName());
+      }
+    }
     tablesOf = model;
     return tableOrder;
   }
