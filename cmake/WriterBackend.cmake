@@ -45,6 +45,10 @@ if(FILL_HAVE_WRITER)
     FILL_LIBREOFFICE_PROGRAM_DIR="${_program}")
   target_link_libraries(fill_uno INTERFACE ${FILL_UNO_CPPUHELPER} ${FILL_UNO_CPPU} ${FILL_UNO_SAL})
   target_link_options(fill_uno INTERFACE "LINKER:-rpath,${_program}")
+  if(FILL_SANITIZE)
+    # The UNO bridge's proxies are objects that it builds itself, without C++ type information.
+    target_compile_options(fill_uno INTERFACE -fno-sanitize=vptr)
+  endif()
 
   add_library(fillwriter STATIC word/writer_word.cpp word/uno_office.cpp)
   target_include_directories(fillwriter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

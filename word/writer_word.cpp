@@ -11,10 +11,7 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
-#include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
-#include <com/sun/star/frame/XDispatchHelper.hpp>
-#include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -303,12 +300,8 @@ struct WriterWord::Office {
     } else if (row == count) {
       rows->insertByIndex(count, 1);
     } else {
-      // Writer's own Insert Rows Below copies the cursor's row, as Word does.
-      const Reference<css::frame::XDispatchHelper> dispatcher =
-          css::frame::DispatchHelper::create(context);
-      const Reference<css::frame::XDispatchProvider> frame(
-          model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
-      dispatcher->executeDispatch(frame, ".uno:InsertRowsAfter", "", 0, {});
+      rows->insertByIndex(row, 1);
+      CopyRowFormatting(table, row - 1, row);
     }
     // Word leaves the new row selected; what the programs do next depends only on its first
     // cell, whose content is selected here.
@@ -318,6 +311,48 @@ struct WriterWord::Office {
         UNO_QUERY_THROW);
     SelectText(cursor, first);
     ++rowsAdded;
+  }
+
+  // The row's and its cells' properties, and each cell's paragraph and first run formatting,
+  // from one row to another of the same shape.
+  static void CopyRowFormatting(const Reference<css::text::XTextTable>& table, int32_t from,
+                                int32_t to) {
+    static const char* const kRow[] = {"Height", "IsAutoHeight", "BackColor", "BackTransparent"};
+    static const char* const kCell[] = {
+        "BackColor",         "BackTransparent",      "LeftBorder",         "RightBorder",
+        "TopBorder",         "BottomBorder",         "LeftBorderDistance", "RightBorderDistance",
+        "TopBorderDistance", "BottomBorderDistance", "VertOrient"};
+    static const char* const kText[] = {"ParaStyleName", "ParaAdjust",   "CharWeight",
+                                        "CharPosture",   "CharHeight",   "CharFontName",
+                                        "CharColor",     "CharUnderline"};
+    const auto copy = [](const Reference<css::beans::XPropertySet>& source,
+                         const Reference<css::beans::XPropertySet>& target, const auto& names) {
+      for (const char* name : names) {
+        const OUString property = OUString::createFromAscii(name);
+        target->setPropertyValue(property, source->getPropertyValue(property));
+      }
+    };
+    const Reference<css::container::XIndexAccess> rows(table->getRows(), UNO_QUERY_THROW);
+    copy(Reference<css::beans::XPropertySet>(rows->getByIndex(from), UNO_QUERY_THROW),
+         Reference<css::beans::XPropertySet>(rows->getByIndex(to), UNO_QUERY_THROW), kRow);
+    const Reference<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
+    for (sal_Int32 column = 0;; ++column) {
+      Reference<css::text::XText> source;
+      Reference<css::text::XText> target;
+      try {
+        source.set(cells->getCellByPosition(column, from), UNO_QUERY_THROW);
+        target.set(cells->getCellByPosition(column, to), UNO_QUERY_THROW);
+      } catch (const css::lang::IndexOutOfBoundsException&) {
+        break;  // past the row's last cell
+      }
+      copy(Reference<css::beans::XPropertySet>(source, UNO_QUERY_THROW),
+           Reference<css::beans::XPropertySet>(target, UNO_QUERY_THROW), kCell);
+      const Reference<css::text::XTextCursor> first = source->createTextCursor();
+      first->gotoStart(false);
+      first->goRight(1, true);  // the first character carries the first run's formatting
+      copy(Reference<css::beans::XPropertySet>(first, UNO_QUERY_THROW),
+           Reference<css::beans::XPropertySet>(target->createTextCursor(), UNO_QUERY_THROW), kText);
+    }
   }
 
   void ShowProgress(std::ostream* out) {
