@@ -92,6 +92,7 @@ WriterOffice::WriterOffice() : pipe_(UniquePipe()) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
   if (error != 0) throw std::runtime_error("cannot start soffice");
+  Watch();
 
   local_ = word::uno_office::LocalContext();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -100,6 +101,7 @@ WriterOffice::WriterOffice() : pipe_(UniquePipe()) {
     if (context_.is()) break;
     if (std::chrono::steady_clock::now() > deadline) {
       Kill();
+      Unwatch();
       throw std::runtime_error("the test's office did not answer on " + pipe_);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -128,6 +130,41 @@ WriterOffice::~WriterOffice() {
     kill(-pid_, SIGKILL);
     Reap(pid_, std::chrono::seconds(5));
   }
+  Unwatch();
+}
+
+// A small process that stops the office should this test process end without its destructor
+// (a crash, an abort): it waits on a pipe that only this process holds open.
+void WriterOffice::Watch() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  const pid_t office = pid_;
+  const pid_t watcher = fork();
+  if (watcher == 0) {
+    close(ends[1]);
+    char done = 0;
+    // A byte: the destructor stopped the office itself. End of file: this process died.
+    if (read(ends[0], &done, 1) != 1) kill(-office, SIGKILL);
+    _exit(0);
+  }
+  close(ends[0]);
+  if (watcher < 0) {
+    close(ends[1]);
+    return;
+  }
+  watcher_ = watcher;
+  watchPipe_ = ends[1];
+}
+
+void WriterOffice::Unwatch() {
+  if (watchPipe_ < 0) return;
+  const char done = 1;
+  if (write(watchPipe_, &done, 1) != 1) {
+    // The watcher is gone already.
+  }
+  close(watchPipe_);
+  watchPipe_ = -1;
+  waitpid(watcher_, nullptr, 0);
 }
 
 void WriterOffice::Kill() {

@@ -51,9 +51,14 @@ class WriterOffice {
   void Kill();
 
  private:
+  void Watch();
+  void Unwatch();
+
   TempFolder profile_;
   std::string pipe_;
   pid_t pid_ = -1;
+  pid_t watcher_ = -1;
+  int watchPipe_ = -1;
   word::uno_office::ContextRef local_;
   word::uno_office::ContextRef context_;
   css::uno::Reference<css::frame::XDesktop2> desktop_;
