@@ -139,11 +139,6 @@ struct WriterWord::Office {
   // result once instead of after each request.
   Reference<css::frame::XModel> locked;
 
-  // Writer lists tables in the order of their creation; Word counts them in document order.
-  // The order is found once for a document and kept, as adding rows does not change it.
-  Reference<css::uno::XInterface> tablesOf;
-  std::vector<OUString> tableOrder;
-
   // Selection.Font.Subscript for the text typed next at the insertion point; Writer would
   // apply it to the neighbouring word when set on a collapsed cursor.
   std::optional<bool> subscript;
@@ -153,21 +148,45 @@ struct WriterWord::Office {
   std::chrono::steady_clock::time_point lastShown;
   bool progressShown = false;
 
-  Reference<css::frame::XModel> Document() {
-    Reference<css::frame::XModel> model(desktop->getCurrentComponent(), UNO_QUERY);
+  // What the current document offers, looked up again whenever the desktop's current
+  // component changes. Every request starts from the current component; what is kept here only
+  // saves the round trips of finding the same objects again.
+  struct Active {
+    Reference<css::lang::XComponent> component;
+    Reference<css::frame::XModel> model;
+    Reference<css::text::XTextViewCursor> cursor;
+    Reference<css::beans::XPropertySet> cursorProperties;
+    Reference<css::container::XNameAccess> bookmarks;
+    // Writer lists tables in the order of their creation; Word counts them in document order.
+    // The order is found once for a document and kept, as adding rows does not change it.
+    std::optional<std::vector<Reference<css::text::XTextTable>>> tables;
+  } active;
+
+  Active& Current() {
+    const Reference<css::lang::XComponent> component = desktop->getCurrentComponent();
+    // The bridge hands out one proxy per office object, so the same document compares equal.
+    if (component.is() && component.get() == active.component.get()) return active;
+    active = Active{};
+    const Reference<css::frame::XModel> model(component, UNO_QUERY);
     if (!model.is() || !Reference<css::text::XTextDocument>(model, UNO_QUERY).is()) {
       throw WordError(kNoDocument);
     }
-    return model;
-  }
-
-  Reference<css::text::XTextViewCursor> ViewCursor(const Reference<css::frame::XModel>& model) {
-    Reference<css::text::XTextViewCursorSupplier> views(model->getCurrentController(), UNO_QUERY);
+    const Reference<css::text::XTextViewCursorSupplier> views(model->getCurrentController(),
+                                                              UNO_QUERY);
     if (!views.is()) throw WordError(kNoDocument);
-    return views->getViewCursor();
+    Active found;
+    found.model = model;
+    found.cursor = views->getViewCursor();
+    found.cursorProperties.set(found.cursor, UNO_QUERY_THROW);
+    found.bookmarks =
+        Reference<css::text::XBookmarksSupplier>(model, UNO_QUERY_THROW)->getBookmarks();
+    found.component = component;
+    active = std::move(found);
+    return active;
   }
 
-  Reference<css::text::XTextViewCursor> ViewCursor() { return ViewCursor(Document()); }
+  Reference<css::frame::XModel> Document() { return Current().model; }
+  Reference<css::text::XTextViewCursor> ViewCursor() { return Current().cursor; }
 
   Reference<css::frame::XFrame> Frame() {
     const Reference<css::frame::XController> controller = Document()->getCurrentController();
@@ -175,11 +194,15 @@ struct WriterWord::Office {
     return controller->getFrame();
   }
 
-  void LockViews(const Reference<css::frame::XModel>& model) {
-    if (locked.is()) return;
-    model->lockControllers();
-    locked = model;
-    fillStart = std::chrono::steady_clock::now();
+  // The document that a request changes: its views stay locked until the program ends.
+  Active& Changing() {
+    Active& current = Current();
+    if (!locked.is()) {
+      current.model->lockControllers();
+      locked = current.model;
+      fillStart = std::chrono::steady_clock::now();
+    }
+    return current;
   }
 
   void UnlockViews() {
@@ -189,10 +212,8 @@ struct WriterWord::Office {
     model->unlockControllers();
   }
 
-  Reference<css::text::XTextContent> FindBookmark(const Reference<css::frame::XModel>& model,
-                                                  std::u16string_view name) {
-    const Reference<css::container::XNameAccess> bookmarks =
-        Reference<css::text::XBookmarksSupplier>(model, UNO_QUERY_THROW)->getBookmarks();
+  Reference<css::text::XTextContent> FindBookmark(std::u16string_view name) {
+    const Reference<css::container::XNameAccess> bookmarks = Current().bookmarks;
     const OUString exact = ToOUString(name);
     if (bookmarks->hasByName(exact)) {
       return Reference<css::text::XTextContent>(bookmarks->getByName(exact), UNO_QUERY);
@@ -206,39 +227,33 @@ struct WriterWord::Office {
   }
 
   Reference<css::text::XTextRange> BookmarkRange(std::u16string_view name) {
-    const Reference<css::frame::XModel> model = Document();
-    LockViews(model);
-    const Reference<css::text::XTextContent> bookmark = FindBookmark(model, name);
+    Changing();
+    const Reference<css::text::XTextContent> bookmark = FindBookmark(name);
     if (!bookmark.is()) throw WordError(kNoSuchMember);
     return bookmark->getAnchor();
   }
 
-  const std::vector<OUString>& TableOrder(const Reference<css::frame::XModel>& model) {
-    if (tablesOf.is() && tablesOf == model) return tableOrder;
+  static const std::vector<Reference<css::text::XTextTable>>& Tables(Active& current) {
+    if (current.tables) return *current.tables;
     // The main body lists its paragraphs and its own tables in document order; nested tables
     // belong to their cells and are not among them, as in Word's Tables.
     const Reference<css::container::XEnumerationAccess> body(
-        Reference<css::text::XTextDocument>(model, UNO_QUERY_THROW)->getText(), UNO_QUERY_THROW);
-    tableOrder.clear();
+        Reference<css::text::XTextDocument>(current.model, UNO_QUERY_THROW)->getText(),
+        UNO_QUERY_THROW);
+    std::vector<Reference<css::text::XTextTable>> tables;
     const Reference<css::container::XEnumeration> parts = body->createEnumeration();
     while (parts->hasMoreElements()) {
-      const Reference<css::container::XNamed> table(parts->nextElement(), UNO_QUERY);
-      if (table.is() && Reference<css::text::XTextTable>(table, UNO_QUERY).is()) {
-        tableOrder.push_back(table->getName());
-      }
+      Reference<css::text::XTextTable> table(parts->nextElement(), UNO_QUERY);
+      if (table.is()) tables.push_back(std::move(table));
     }
-    tablesOf = model;
-    return tableOrder;
+    current.tables = std::move(tables);
+    return *current.tables;
   }
 
   Reference<css::text::XTextTable> Table(int32_t index) {
-    const Reference<css::frame::XModel> model = Document();
-    LockViews(model);
-    const std::vector<OUString>& order = TableOrder(model);
-    if (index < 1 || static_cast<size_t>(index) > order.size()) throw WordError(kNoSuchMember);
-    const Reference<css::container::XNameAccess> tables =
-        Reference<css::text::XTextTablesSupplier>(model, UNO_QUERY_THROW)->getTextTables();
-    return Reference<css::text::XTextTable>(tables->getByName(order[index - 1]), UNO_QUERY_THROW);
+    const std::vector<Reference<css::text::XTextTable>>& tables = Tables(Changing());
+    if (index < 1 || static_cast<size_t>(index) > tables.size()) throw WordError(kNoSuchMember);
+    return tables[static_cast<size_t>(index - 1)];
   }
 
   // Selects the whole content of a text (a cell), as Word's Cell.Select does.
@@ -283,10 +298,9 @@ struct WriterWord::Office {
   }
 
   void InsertRow(bool below) {
-    const Reference<css::frame::XModel> model = Document();
-    LockViews(model);
-    const Reference<css::text::XTextViewCursor> cursor = ViewCursor(model);
-    const Reference<css::beans::XPropertySet> at(cursor, UNO_QUERY_THROW);
+    const Active& current = Changing();
+    const Reference<css::text::XTextViewCursor> cursor = current.cursor;
+    const Reference<css::beans::XPropertySet> at = current.cursorProperties;
     const Reference<css::beans::XPropertySet> cell(at->getPropertyValue("Cell"), UNO_QUERY);
     const Reference<css::text::XTextTable> table(at->getPropertyValue("TextTable"), UNO_QUERY);
     if (!cell.is() || !table.is()) throw WordError(kNotInTable);
@@ -386,6 +400,7 @@ WriterWord::~WriterWord() {
   }
   try {
     office_->EndProgress(progress_);
+    office_->active = {};
     office_->desktop.clear();
     office_->context.clear();
     const Reference<css::lang::XComponent> local(office_->local, UNO_QUERY);
@@ -450,7 +465,8 @@ void WriterWord::DocumentsOpen(std::u16string_view fileName) {
       }
       throw WordError("The file is not a text document.");
     }
-    Live().TableOrder(model);
+    // The table order of the document, found once now.
+    Office::Tables(Live().Current());
   });
 }
 
@@ -470,7 +486,7 @@ void WriterWord::ApplicationActivate() {
 }
 
 bool WriterWord::BookmarksExists(std::u16string_view name) {
-  return Guarded([&] { return Live().FindBookmark(Live().Document(), name).is(); });
+  return Guarded([&] { return Live().FindBookmark(name).is(); });
 }
 
 void WriterWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
@@ -512,13 +528,12 @@ void WriterWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 
 void WriterWord::SelectionTypeText(std::u16string_view text) {
   Guarded([&] {
-    const Reference<css::frame::XModel> model = Live().Document();
-    Live().LockViews(model);
-    const Reference<css::text::XTextViewCursor> cursor = Live().ViewCursor(model);
+    const Office::Active& current = Live().Changing();
+    const Reference<css::text::XTextViewCursor> cursor = current.cursor;
     // Typing through the view cursor does nothing inside a table cell: type into the text that
     // holds the selection with a cursor of the document itself.
-    const Reference<css::beans::XPropertySet> at(cursor, UNO_QUERY_THROW);
-    Reference<css::text::XText> owner(at->getPropertyValue("Cell"), UNO_QUERY);
+    Reference<css::text::XText> owner(current.cursorProperties->getPropertyValue("Cell"),
+                                      UNO_QUERY);
     if (!owner.is()) owner = cursor->getText();
     const Reference<css::text::XTextCursor> typing =
         owner->createTextCursorByRange(Reference<css::text::XTextRange>(cursor, UNO_QUERY_THROW));
