@@ -4,9 +4,11 @@
 // copy of the open document and reads every value back.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <com/sun/star/frame/Desktop.hpp>
 #include <fstream>
 #include <thread>
 
@@ -21,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using css::uno::Reference;
+using css::uno::UNO_QUERY;
 
 // A copy of an example's data file and template in a folder of the test's own, so that the
 // document that the office opens is the test's alone.
@@ -277,6 +280,62 @@ TEST_F(WriterOfficeTest, SaysSoWhenTheOfficeDiesDuringAFill) {
   program.join();
   EXPECT_EQ(run.status, 5) << run.err;
   EXPECT_NE(run.err.find("LibreOffice went away"), std::string::npos) << run.err;
+}
+
+// No office answers on the pipe: the program starts one with soffice (here through a stand-in
+// on the PATH that gives it a private profile and tells its process id) and fills in it.
+TEST(WriterStart, StartsAnOfficeWhenNoneAnswersAndLeavesItRunning) {
+  if (!SofficeInstalled()) GTEST_SKIP() << "soffice is not installed";
+  TempFolder folder;
+  const fs::path bin = folder.Path() / "bin";
+  const fs::path pidFile = folder.Path() / "office.pid";
+  fs::create_directories(bin);
+  {
+    std::ofstream wrapper(bin / "soffice");
+    wrapper << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec '"
+            << fs::path(SofficePath()).string() << "' \"$@\" --nodefault --headless "
+            << "'-env:UserInstallation=file://" << (folder.Path() / "profile").string() << "'\n";
+  }
+  fs::permissions(bin / "soffice", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+  const Example example = BundledExamples(TodayUtf8())[2];
+  const ExampleCopy copy(example, folder.Path() / "object");
+  const std::string pipe = "filltest-start-" + std::to_string(getpid());
+  const ProcessResult run =
+      FillExample(example, copy.dataFile, {"--engine=writer", "--pipe=" + pipe});
+  setenv("PATH", path.c_str(), 1);
+
+  pid_t office = 0;
+  std::ifstream(pidFile) >> office;
+  ASSERT_GT(office, 0) << "soffice was not started: " << run.err;
+  // The office runs on after the program; the test stops it: terminate, then its process group.
+  struct Stop {
+    pid_t office;
+    ~Stop() {
+      for (int i = 0; i < 100 && kill(office, 0) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      kill(-office, SIGKILL);
+    }
+  } stop{office};
+  const auto local = word::uno_office::LocalContext();
+  const auto context = word::uno_office::ResolvePipe(local, pipe);
+  ASSERT_TRUE(context.is());
+  const Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(kill(office, 0), 0) << "the office ended with the program";
+  const Reference<css::frame::XModel> document(desktop->getCurrentComponent(), UNO_QUERY);
+  ASSERT_TRUE(document.is());
+  EXPECT_TRUE(WriterOffice::IsModified(document));
+  WriterOffice::StoreCopy(document, folder.Path() / "stored.docx");
+  ExpectFilled(example, folder.Path() / "stored.docx");
+  try {
+    desktop->terminate();
+  } catch (...) {
+    // The bridge closes under the call.
+  }
 }
 
 }  // namespace

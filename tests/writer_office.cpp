@@ -17,6 +17,8 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -65,6 +67,15 @@ bool Reap(pid_t pid, std::chrono::seconds patience) {
 
 bool SofficeInstalled() {
   return OnPath("soffice");
+}
+
+std::string SofficePath() {
+  std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / "soffice";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return "soffice";
 }
 
 WriterOffice::WriterOffice() : pipe_(UniquePipe()) {

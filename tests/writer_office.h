@@ -64,7 +64,9 @@ class WriterOffice {
   css::uno::Reference<css::frame::XDesktop2> desktop_;
 };
 
-// Starts the office; the test calls GTEST_SKIP when soffice is not installed.
+// True when soffice is on the PATH; the tests skip otherwise.
 bool SofficeInstalled();
+// soffice's full path, found on the PATH.
+std::string SofficePath();
 
 }  // namespace testing_support
