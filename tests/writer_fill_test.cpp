@@ -269,13 +269,14 @@ TEST_F(WriterOfficeTest, SaysSoWhenTheOfficeDiesDuringAFill) {
 
   ProcessResult run;
   std::thread program([&] { run = FillInWriter(house, copy.dataFile, *office); });
-  // Once the document is open and filling, the office ends as in a crash.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!office->DocumentOf(copy.templateFile).is() &&
-         std::chrono::steady_clock::now() < deadline) {
+  // Once the document is open and the fill has begun, the office ends as in a crash.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  for (;;) {
+    const Reference<css::frame::XModel> document = office->DocumentOf(copy.templateFile);
+    if (document.is() && WriterOffice::IsModified(document)) break;
+    if (std::chrono::steady_clock::now() > deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   office->Kill();
   program.join();
   EXPECT_EQ(run.status, 5) << run.err;
