@@ -79,9 +79,16 @@ std::string SofficePath() {
 }
 
 WriterOffice::WriterOffice() : pipe_(UniquePipe()) {
+  // A fresh profile is set up first on its own: an office may restart itself while it makes
+  // one, and would drop the connections of that moment.
+  const std::string profile =
+      std::string("-env:UserInstallation=") + word::uno_office::ToUtf8(Url(profile_.Path()));
+  RunProcess({"soffice", profile, "--headless", "--norestore", "--nologo", "--nodefault",
+              "--terminate_after_init"},
+             std::chrono::seconds(120));
   std::vector<std::string> args = {
       "soffice",
-      std::string("-env:UserInstallation=") + word::uno_office::ToUtf8(Url(profile_.Path())),
+      profile,
       "--headless",
       "--norestore",
       "--nologo",
