@@ -52,7 +52,8 @@ if(FILL_HAVE_WRITER)
 
   add_library(fillwriter STATIC word/writer_word.cpp word/uno_office.cpp)
   target_include_directories(fillwriter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(fillwriter PUBLIC fill_uno)
+  # docxengine: the bookmark name comparison that Word makes, shared with the engine.
+  target_link_libraries(fillwriter PUBLIC fill_uno docxengine)
   add_dependencies(fillwriter uno_types)
 
   target_link_libraries(fillcore PUBLIC fillwriter)

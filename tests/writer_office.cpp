@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +23,6 @@
 
 #include "tests/process_run.h"
 
-extern char** environ;
 
 namespace testing_support {
 namespace {
@@ -86,30 +84,10 @@ WriterOffice::WriterOffice() : pipe_(UniquePipe()) {
   RunProcess({"soffice", profile, "--headless", "--norestore", "--nologo", "--nodefault",
               "--terminate_after_init"},
              std::chrono::seconds(120));
-  std::vector<std::string> args = {
-      "soffice",
-      profile,
-      "--headless",
-      "--norestore",
-      "--nologo",
-      "--nodefault",
-      "--accept=pipe,name=" + pipe_ + ";urp;StarOffice.ComponentContext"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  for (int fd : {0, 1, 2}) {
-    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
   // A process group of its own, so that stopping it reaches soffice.bin under the launcher.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  const int error = posix_spawnp(&pid_, "soffice", &files, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&files);
-  if (error != 0) throw std::runtime_error("cannot start soffice");
+  pid_ = word::uno_office::SpawnSoffice(
+      {profile, "--headless", "--norestore", "--nologo", "--nodefault",
+       "--accept=pipe,name=" + pipe_ + ";urp;StarOffice.ComponentContext"});
   Watch();
 
   local_ = word::uno_office::LocalContext();

@@ -53,12 +53,21 @@ struct Launch {
 };
 
 Launch Spawn(const std::string& pipe) {
-  std::vector<std::string> args = {"soffice", "--accept=" + AcceptString(pipe), "--norestore",
-                                   "--nologo"};
+  std::vector<std::string> args = {"--accept=" + AcceptString(pipe), "--norestore", "--nologo"};
   // Without a display the office can only run headless.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
     args.push_back("--headless");
   }
+  Launch launch;
+  launch.pid = SpawnSoffice(args);
+  return launch;
+}
+
+}  // namespace
+
+pid_t SpawnSoffice(const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = {"soffice"};
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -73,19 +82,16 @@ Launch Spawn(const std::string& pipe) {
   posix_spawnattr_init(&attributes);
   // Its own session, so that the user's Ctrl-C on the program does not reach the office.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-  Launch launch;
-  const int error = posix_spawnp(&launch.pid, "soffice", &files, &attributes, argv.data(), environ);
+  pid_t pid = -1;
+  const int error = posix_spawnp(&pid, "soffice", &files, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
   if (error == ENOENT) {
     throw WordError("LibreOffice is not installed: soffice was not found on the PATH");
   }
   if (error != 0) throw WordError(std::string("cannot start soffice: ") + std::strerror(error));
-  return launch;
+  return pid;
 }
-
-}  // namespace
 
 std::string DefaultPipeName() {
   std::string user;

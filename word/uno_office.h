@@ -2,12 +2,15 @@
 // name, finding an office that listens on it, and starting one when none does.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace word::uno_office {
 
@@ -22,6 +25,10 @@ ContextRef LocalContext();
 
 // The office's component context on the pipe, or an empty reference when nothing answers.
 ContextRef ResolvePipe(const ContextRef& local, const std::string& pipe);
+
+// Runs soffice with the arguments (no shell), detached: its own session, standard input and
+// output on /dev/null. Returns its process id, which leads its process group.
+pid_t SpawnSoffice(const std::vector<std::string>& arguments);
 
 // Asks soffice to accept connections on the pipe: a running office of the same user takes the
 // request over, otherwise a new office starts. Detached from the program, which never ends it.

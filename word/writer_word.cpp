@@ -34,6 +34,7 @@
 #include <osl/file.hxx>
 #include <vector>
 
+#include "docx/document.h"
 #include "word/uno_office.h"
 
 namespace word {
@@ -61,24 +62,6 @@ constexpr int32_t wdStory = 6;
 
 // How long a program waits for the office that it had to start.
 constexpr std::chrono::seconds kOfficeStartPatience{90};
-
-// Word matches bookmark names without regard to case; the names are Latin or Cyrillic.
-char16_t FoldCase(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
-  if (c >= 0x0410 && c <= 0x042F) return static_cast<char16_t>(c + 0x20);
-  if (c >= 0x0400 && c <= 0x040F) return static_cast<char16_t>(c + 0x50);
-  return c;
-}
-
-bool SameName(const OUString& a, std::u16string_view b) {
-  if (a.getLength() != static_cast<sal_Int32>(b.size())) return false;
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (FoldCase(static_cast<char16_t>(a[static_cast<sal_Int32>(i)])) != FoldCase(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The text's paragraphs: Word takes CR LF, a lone CR and a lone LF each as one paragraph
 // break, where Writer would make CR LF a paragraph and a line break.
@@ -218,8 +201,10 @@ struct WriterWord::Office {
     if (bookmarks->hasByName(exact)) {
       return Reference<css::text::XTextContent>(bookmarks->getByName(exact), UNO_QUERY);
     }
+    // Word matches bookmark names without regard to case.
+    const std::string folded = docx::FoldBookmarkName(ToUtf8(exact));
     for (const OUString& candidate : bookmarks->getElementNames()) {
-      if (SameName(candidate, name)) {
+      if (docx::FoldBookmarkName(ToUtf8(candidate)) == folded) {
         return Reference<css::text::XTextContent>(bookmarks->getByName(candidate), UNO_QUERY);
       }
     }
