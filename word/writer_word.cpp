@@ -9,7 +9,6 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
-#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
@@ -28,7 +27,6 @@
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XLineCursor.hpp>
 #include <optional>
 #include <osl/file.hxx>
@@ -443,11 +441,8 @@ void WriterWord::DocumentsOpen(std::u16string_view fileName) {
       throw WordError("LibreOffice could not open the document.");
     }
     const Reference<css::frame::XModel> model(document, UNO_QUERY);
+    // Left open all the same: it may be a document that the user had open already.
     if (!Reference<css::text::XTextDocument>(model, UNO_QUERY).is()) {
-      // Opened by this request and never shown as a fill: it may go again.
-      if (const Reference<css::util::XCloseable> closeable{document, UNO_QUERY}; closeable.is()) {
-        closeable->close(true);
-      }
       throw WordError("The file is not a text document.");
     }
     // The table order of the document, found once now.
