@@ -1,6 +1,7 @@
 #include "app/console_front.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "app/usage.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
+#ifdef FILL_WITH_WRITER
+#include "word/writer_word.h"
+#endif
 
 namespace app {
 namespace {
@@ -86,8 +90,15 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
     word = std::make_unique<word::TraceWord>(
         [](const std::string& line) { std::cout << line << '\n'; });
   } else if (options.engine == Engine::kWriter) {
+#ifdef FILL_WITH_WRITER
+    word =
+        std::make_unique<word::WriterWord>(options.pipe.value_or(word::WriterWord::DefaultPipe()),
+                                           isatty(STDERR_FILENO) ? &std::cerr : nullptr);
+#else
     return Fail(program, kExitTemplate,
-                "LibreOffice Writer is not available in this build; use --engine=docx");
+                "this build has no LibreOffice Writer support (--engine=writer): build it with the "
+                "LibreOffice SDK installed (Debian's libreoffice-dev)");
+#endif
   } else {
     auto docx = std::make_unique<word::DocxWord>(FileNameCodePage());
     engine = docx.get();
@@ -105,6 +116,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   }
   // Without the layout started (no template, no data file) nothing is written.
   if (engine == nullptr || !outcome.layoutRan) {
+    word.reset();  // the backend lets go of Word (or Writer) before the program reports
     if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
     return kExitFilled;
   }
