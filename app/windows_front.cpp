@@ -1,6 +1,5 @@
 #include "app/windows_front.h"
 
-#include <objbase.h>
 #include <windows.h>
 
 #include <iostream>

@@ -1,6 +1,5 @@
 #include "word/com_word.h"
 
-#include <oleauto.h>
 #include <windows.h>
 
 #include <cstdio>

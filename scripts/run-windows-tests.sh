@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and runs their tests under Wine, headless, in a throwaway prefix:
+# the unit tests cross-built for Windows, and the programs against the stand-in Word server.
+#
+#   bash scripts/run-windows-tests.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build-windows.sh
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+packages=(wine64 wine xvfb xauth xdotool imagemagick locales unzip)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# Wine takes the ANSI code page from the locale: ru_RU.UTF-8 gives 1251.
+if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
+  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi
+
+WINEPREFIX=$(mktemp -d /tmp/fill-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ru_RU.UTF-8
+unset DISPLAY
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+
+# The first start of a prefix now and then fails on a busy machine; try it again afresh.
+for attempt in 1 2 3; do
+  if timeout 180 wineboot --init >/dev/null 2>&1 && timeout 60 wineserver -w; then break; fi
+  echo "wineboot failed (attempt $attempt), retrying" >&2
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+  [ "$attempt" -lt 3 ] || exit 1
+done
+# One server for all the tests, or each Wine process waits for the last one's to go away.
+wineserver -p </dev/null >/dev/null 2>&1
+# Wine's own service and desktop processes start with the first program that needs them and
+# keep its standard handles; start them here, so that they hold none of the tests' pipes.
+timeout 60 wine build/windows/bin/objectfill.exe --trace </dev/null >/dev/null 2>&1 || true
+
+ctest --test-dir build/windows --output-on-failure --timeout 300
