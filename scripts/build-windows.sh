@@ -17,15 +17,7 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-packages=(cmake make dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-install.sh cmake make dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
 
 # The Debian source packages of the libraries, from the mirror that the machine already uses.
 fetch_sources() {

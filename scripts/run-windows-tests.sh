@@ -9,16 +9,7 @@ bash scripts/build-windows.sh
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-packages=(wine64 wine xvfb xauth xdotool imagemagick locales unzip)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-install.sh wine64 wine xvfb xauth xdotool imagemagick locales unzip
 # Wine takes the ANSI code page from the locale: ru_RU.UTF-8 gives 1251.
 if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
   $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
