@@ -55,6 +55,13 @@ std::string TemplatePath(std::string_view dataPath) {
   return std::string(dataPath.substr(0, dataPath.size() - 3)) + "doc";
 }
 
+std::string FilledDocumentPath(std::string_view templatePath) {
+  if (templatePath.size() >= 3 && templatePath.substr(templatePath.size() - 3) == "doc") {
+    templatePath.remove_suffix(3);
+  }
+  return std::string(templatePath) + "filled.docx";
+}
+
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;

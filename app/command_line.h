@@ -18,6 +18,9 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // Argument 1 less its last three characters, followed by "doc"; "doc" alone when argument 1
 // has three characters or fewer.
 std::string TemplatePath(std::string_view dataPath);
+// Where the embedded engine writes the filled document by default: the template path less its
+// final "doc", followed by "filled.docx" (plan.doc gives plan.filled.docx).
+std::string FilledDocumentPath(std::string_view templatePath);
 
 class UsageError : public std::runtime_error {
  public:

@@ -11,6 +11,7 @@
 #include "app/exit_status.h"
 #include "app/short_date.h"
 #include "app/usage.h"
+#include "word/docx_word.h"
 #include "word/trace_word.h"
 
 namespace app {
@@ -29,6 +30,25 @@ const word::CodePage& FileNameCodePage() {
 int Fail(const Program& program, int status, const std::string& message) {
   std::cerr << program.name << ": " << message << "\n";
   return status;
+}
+
+// Saves what the fill wrote, also after a failure inside the fill, as Word would still show it.
+int SaveFilled(const Program& program, const word::DocxWord& engine, const RunOutcome& outcome,
+               const std::string& outputPath, bool force) {
+  try {
+    engine.Save(outputPath, force);
+  } catch (const std::exception& e) {
+    if (outcome.status != kExitFilled) Fail(program, outcome.status, outcome.message);
+    return Fail(program, kExitOutput,
+                std::string("the filled document was not written: ") + e.what());
+  }
+  if (outcome.status != kExitFilled) {
+    Fail(program, outcome.status, outcome.message);
+    return Fail(program, outcome.status,
+                "the document as filled up to there is written to " + outputPath);
+  }
+  std::cout << program.name << ": the filled document is " << outputPath << "\n";
+  return kExitFilled;
 }
 
 }  // namespace
@@ -60,21 +80,32 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   }
 
   std::unique_ptr<word::WordConnection> word;
+  word::DocxWord* engine = nullptr;  // the embedded engine, whose document is saved at the end
   if (options.engine == Engine::kTrace) {
     word = std::make_unique<word::TraceWord>([](const std::string& line) {
       std::cout << line << '\n';
     });
-  } else {
+  } else if (options.engine == Engine::kWriter) {
     return Fail(program, kExitTemplate,
-                "no document engine is available in this build; use --trace to check a data file");
+                "LibreOffice Writer is not available in this build; use --engine=docx");
+  } else {
+    auto docx = std::make_unique<word::DocxWord>(FileNameCodePage());
+    engine = docx.get();
+    word = std::move(docx);
   }
 
   RunEnvironment env{*word, *codePage, FileNameCodePage(), [] {},
                      [&] { return TodayShortDate(*codePage); }};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
-  if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
-  return kExitFilled;
+  // Without the layout started (no template, no data file) nothing is written.
+  if (engine == nullptr || !outcome.layoutRan) {
+    if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
+    return kExitFilled;
+  }
+  return SaveFilled(program, *engine, outcome,
+                    options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath))),
+                    options.force);
 }
 
 }  // namespace app

@@ -43,6 +43,15 @@ TEST(CommandLine, TemplatePathReplacesTheLastThreeCharacters) {
   for (const auto& [data, templ] : cases) EXPECT_EQ(TemplatePath(data), templ) << data;
 }
 
+TEST(CommandLine, FilledDocumentPathFollowsTheTemplate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Work\\plan.doc", "C:\\Work\\plan.filled.docx"},
+      {"/data/дом 1.doc", "/data/дом 1.filled.docx"},
+      {"doc", "filled.docx"},
+  };
+  for (const auto& [templ, output] : cases) EXPECT_EQ(app::FilledDocumentPath(templ), output) << templ;
+}
+
 TEST(CommandLine, OptionsAreTakenOutBeforeTheArguments) {
   const app::Options o = ParseOptions({"housefill", "--trace", "data.txt", "--codepage=UTF-8", "1", "x"});
   EXPECT_EQ(o.engine, app::Engine::kTrace);

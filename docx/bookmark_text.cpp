@@ -1,0 +1,121 @@
+#include "docx/bookmark_text.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "docx/docx_error.h"
+#include "docx/wordml.h"
+
+namespace docx {
+namespace {
+
+// The largest subtrees that lie wholly between the two marks, in document order.
+std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node end,
+                                         const std::string& name) {
+  std::vector<pugi::xml_node> endAncestors;
+  for (pugi::xml_node n = end.parent(); n; n = n.parent()) endAncestors.push_back(n);
+  const auto holdsEnd = [&](pugi::xml_node n) {
+    return std::find(endAncestors.begin(), endAncestors.end(), n) != endAncestors.end();
+  };
+  std::vector<pugi::xml_node> between;
+  pugi::xml_node node = start;
+  for (;;) {
+    while (node && !node.next_sibling()) node = node.parent();
+    if (!node) {
+      throw RequestError(Refusal::kCannotDo,
+                         "the end of bookmark \"" + name + "\" stands before its start");
+    }
+    node = node.next_sibling();
+    while (node != end && holdsEnd(node)) node = node.first_child();
+    if (node == end) return between;
+    between.push_back(node);
+  }
+}
+
+// The bookmark's two marks, each inside a paragraph.
+void RequirePlaced(const Bookmark& bookmark) {
+  if (!wml::ParagraphOf(bookmark.start) || !wml::ParagraphOf(bookmark.end)) {
+    throw RequestError(Refusal::kCannotDo, "bookmark \"" + bookmark.name +
+                                               "\" stands between tables, outside any paragraph");
+  }
+}
+
+}  // namespace
+
+const Bookmark& RequireBookmark(const Document& document, std::string_view name) {
+  const Bookmark* bookmark = document.FindBookmark(name);
+  if (bookmark == nullptr) {
+    throw RequestError(Refusal::kNoSuchMember,
+                       "the document has no bookmark \"" + std::string(name) + "\"");
+  }
+  if (!bookmark->end) {
+    throw RequestError(Refusal::kCannotDo, "bookmark \"" + bookmark->name +
+                                               "\" has a start but no end in the template");
+  }
+  return *bookmark;
+}
+
+Point InsertAfterBookmark(Document&, const Bookmark& bookmark, std::string_view text) {
+  RequirePlaced(bookmark);
+  const Point at = PointAfter(bookmark.end);
+  return InsertText(at, text, {FormatAt(PointBefore(bookmark.end)), std::nullopt});
+}
+
+Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string_view text,
+                       std::optional<bool> subscript) {
+  RequirePlaced(bookmark);
+  RequireWritable(text);
+  const pugi::xml_node start = bookmark.start;
+  const pugi::xml_node end = bookmark.end;
+  pugi::xml_node startParagraph = wml::ParagraphOf(start);
+  pugi::xml_node endParagraph = wml::ParagraphOf(end);
+  const std::vector<pugi::xml_node> between = NodesBetween(start, end, bookmark.name);
+  const bool empty = startParagraph == endParagraph &&
+                     std::none_of(between.begin(), between.end(), wml::HasVisibleContent);
+  if (empty) {
+    return InsertText(PointAfter(end), text, {FormatAt(PointBefore(start)), subscript});
+  }
+  if (startParagraph != endParagraph && startParagraph.parent() != endParagraph.parent()) {
+    throw RequestError(Refusal::kCannotDo,
+                       "bookmark \"" + bookmark.name +
+                           "\" reaches across table cells; the engine cannot type over it");
+  }
+
+  // The new text looks like the first character it replaces; a run of that look, kept beside
+  // the end mark, carries it through the removal.
+  pugi::xml_node first;
+  for (pugi::xml_node node : between) {
+    if ((first = wml::FirstRun(node, true))) break;
+  }
+  pugi::xml_node look = end.parent().insert_child_before("w:r", end);
+  wml::CopyRunProperties(look, first ? first.child("w:rPr") : FormatAt(PointAfter(start)));
+
+  const Point keep = PointBefore(look);
+  for (pugi::xml_node node : between) RemoveKeepingMarks(document, node, keep);
+  if (startParagraph != endParagraph) {
+    // The two paragraphs join; the joined one keeps the mark of the last.
+    const pugi::xml_node front = wml::FirstContentChild(endParagraph);
+    for (pugi::xml_node child = wml::FirstContentChild(startParagraph); child;) {
+      pugi::xml_node next = child.next_sibling();
+      if (front) {
+        endParagraph.insert_move_before(child, front);
+      } else {
+        endParagraph.append_move(child);
+      }
+      child = next;
+    }
+    startParagraph.parent().remove_child(startParagraph);
+  }
+  const std::string name = bookmark.name;
+  start.parent().remove_child(start);
+  end.parent().remove_child(end);
+  document.ForgetBookmark(name);
+
+  const Point after = InsertText(PointBefore(look), text, {look.child("w:rPr"), subscript});
+  const Point result{after.parent, look.next_sibling()};
+  look.parent().remove_child(look);
+  return result;
+}
+
+}  // namespace docx

@@ -1,0 +1,467 @@
+#include "docx/document.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "docx/docx_error.h"
+#include "docx/text_editing.h"
+#include "docx/wordml.h"
+
+namespace docx {
+namespace {
+
+// The next node in document order, staying within root.
+pugi::xml_node NextInOrder(pugi::xml_node node, pugi::xml_node root, bool enterChildren = true) {
+  if (enterChildren && node.first_child()) return node.first_child();
+  for (; node && node != root; node = node.parent()) {
+    if (node.next_sibling()) return node.next_sibling();
+  }
+  return {};
+}
+
+pugi::xml_node PreviousParagraphInOrder(pugi::xml_node node, pugi::xml_node root) {
+  for (;;) {
+    if (node.previous_sibling()) {
+      node = node.previous_sibling();
+      while (node.last_child() && !wml::IsParagraph(node)) node = node.last_child();
+    } else {
+      node = node.parent();
+      if (!node || node == root) return {};
+      continue;
+    }
+    if (wml::IsParagraph(node)) return node;
+  }
+}
+
+pugi::xml_node NextParagraphInOrder(pugi::xml_node node, pugi::xml_node root) {
+  for (node = NextInOrder(node, root, false); node; node = NextInOrder(node, root)) {
+    if (wml::IsParagraph(node)) return node;
+  }
+  return {};
+}
+
+pugi::xml_node NextSiblingElement(pugi::xml_node node) {
+  node = node.next_sibling();
+  while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
+    node = node.next_sibling();
+  }
+  return node;
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+uint32_t FoldCodePoint(uint32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+std::string Print(pugi::xml_node node) {
+  if (!node) return {};
+  StringWriter writer;
+  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return std::move(writer.out);
+}
+
+// Text and attribute values escaped as pugixml escapes them.
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+  const auto special = [attribute](unsigned char c) {
+    return c == '&' || c == '<' || c == '>' || (attribute && (c == '"' || c < 0x20));
+  };
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!special(c)) continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += "&#" + std::to_string(c) + ";";
+    }
+  }
+  out.append(text, plain, std::string_view::npos);
+}
+
+std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
+  auto pattern = std::make_shared<RowPattern>();
+  pugi::xml_node tr = pattern->prototype.append_child("w:tr");
+  wml::BuildRowLike(tr, source);
+  pattern->rowStart = "<w:tr>";
+  for (pugi::xml_node child : tr.children()) {
+    if (!wml::IsCell(child)) {
+      pattern->rowStart += Print(child);
+      continue;
+    }
+    pugi::xml_node paragraph = child.child("w:p");
+    RowPattern::Cell cell{"<w:tc>" + Print(child.child("w:tcPr")), Print(paragraph.child("w:pPr")),
+                          "<w:r>"};
+    // The run that typing over the cell makes looks like the paragraph mark.
+    pugi::xml_node run = pattern->prototype.append_child("w:r");
+    wml::CopyRunProperties(run, wml::ParagraphMarkProperties(paragraph));
+    cell.runStart += Print(run.child("w:rPr"));
+    pattern->prototype.remove_child(run);
+    pattern->cells.push_back(std::move(cell));
+  }
+  return pattern;
+}
+
+void AppendCompactRow(std::string& out, const Row& row) {
+  const RowPattern& pattern = *row.pattern;
+  if (pattern.cells.empty() && pattern.rowStart == "<w:tr>") {
+    out += "<w:tr/>";
+    return;
+  }
+  out += pattern.rowStart;
+  for (size_t c = 0; c < pattern.cells.size(); ++c) {
+    const RowPattern::Cell& cell = pattern.cells[c];
+    const std::string& text = row.texts[c];
+    out += cell.start;
+    if (cell.pPr.empty() && text.empty()) {
+      out += "<w:p/>";
+    } else {
+      out += "<w:p>";
+      out += cell.pPr;
+      if (!text.empty()) {
+        out += cell.runStart;
+        out += NeedsPreserve(text) ? "<w:t xml:space=\"preserve\">" : "<w:t>";
+        AppendEscaped(out, text, false);
+        out += "</w:t></w:r>";
+      }
+      out += "</w:p>";
+    }
+    out += "</w:tc>";
+  }
+  out += "</w:tr>";
+}
+
+}  // namespace
+
+std::string FoldBookmarkName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte >= 0xC0 && byte < 0xF0) {
+      const size_t length = byte < 0xE0 ? 2 : 3;
+      bool valid = i + length <= name.size();
+      uint32_t c = byte & (length == 2 ? 0x1F : 0x0F);
+      for (size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(name[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+      }
+      if (valid) {
+        AppendUtf8(out, FoldCodePoint(c));
+        i += length;
+        continue;
+      }
+    }
+    out += static_cast<char>(byte < 0x80 ? FoldCodePoint(byte) : byte);
+    ++i;
+  }
+  return out;
+}
+
+Document::Document(std::string documentXml, std::string shownName)
+    : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
+  const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                           pugi::parse_comments | pugi::parse_ws_pcdata_single;
+  const pugi::xml_parse_result result =
+      dom_.load_buffer_inplace(xml_.data(), xml_.size(), options, pugi::encoding_utf8);
+  if (!result) {
+    throw PackageError("the template " + shownName_ +
+                       " is damaged: its word/document.xml is not well-formed XML (" +
+                       result.description() + " at byte " + std::to_string(result.offset) + ")");
+  }
+  pugi::xml_node root = dom_.document_element();
+  if (!wml::Is(root, "w:document")) {
+    throw PackageError("the template " + shownName_ +
+                       " is no Word document: its word/document.xml has the root element <" +
+                       std::string(root.name()) + ">, not <w:document>");
+  }
+  body_ = root.child("w:body");
+  if (!body_) {
+    throw PackageError("the template " + shownName_ + " has no document body in word/document.xml");
+  }
+  IndexTables(body_);
+  IndexBookmarks();
+}
+
+std::string Document::Serialize() const {
+  StringWriter writer;
+  size_t estimate = xml_.size() + xml_.size() / 4;
+  for (const Table& table : tables_) {
+    for (auto row = table.rows.rbegin(); row != table.rows.rend() && row->IsCompact(); ++row) {
+      estimate += 64 + row->pattern->rowStart.size();
+      for (size_t c = 0; c < row->texts.size(); ++c) {
+        const RowPattern::Cell& cell = row->pattern->cells[c];
+        estimate +=
+            48 + cell.start.size() + cell.pPr.size() + cell.runStart.size() + row->texts[c].size();
+      }
+    }
+  }
+  writer.out.reserve(estimate);
+  if (compactRows_ == 0) {
+    dom_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  } else {
+    PrintWithCompactRows(writer.out);
+  }
+  return std::move(writer.out);
+}
+
+// The document as pugixml writes it, with the compact rows written after the last XML row of
+// their table: the tables that hold them and the elements around them are written here, all
+// else by pugixml.
+void Document::PrintWithCompactRows(std::string& out) const {
+  std::unordered_set<pugi::xml_node_struct*> byHand;
+  std::unordered_map<pugi::xml_node_struct*, const Table*> lastXmlRow;  // w:tr -> its table
+  for (const Table& table : tables_) {
+    if (table.rows.empty() || !table.rows.back().IsCompact()) continue;
+    for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
+      if (!row->IsCompact()) {
+        lastXmlRow[row->tr.internal_object()] = &table;
+        break;
+      }
+    }
+    for (pugi::xml_node n = table.tbl; n; n = n.parent()) byHand.insert(n.internal_object());
+  }
+  struct : pugi::xml_writer {
+    std::string* out;
+    void write(const void* data, size_t size) override {
+      out->append(static_cast<const char*>(data), size);
+    }
+  } writer;
+  writer.out = &out;
+  const auto print = [&](const auto& self, pugi::xml_node node) -> void {
+    if (byHand.count(node.internal_object()) == 0) {
+      node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+      auto table = lastXmlRow.find(node.internal_object());
+      if (table == lastXmlRow.end()) return;
+      for (const Row& row : table->second->rows) {
+        if (row.IsCompact()) AppendCompactRow(out, row);
+      }
+      return;
+    }
+    if (node.type() == pugi::node_document) {
+      for (pugi::xml_node child : node.children()) self(self, child);
+      return;
+    }
+    out += '<';
+    out += node.name();
+    for (pugi::xml_attribute attribute : node.attributes()) {
+      out += ' ';
+      out += attribute.name();
+      out += "=\"";
+      AppendEscaped(out, attribute.value(), true);
+      out += '"';
+    }
+    out += '>';
+    for (pugi::xml_node child : node.children()) self(self, child);
+    out += "</";
+    out += node.name();
+    out += '>';
+  };
+  print(print, dom_);
+}
+
+void Document::IndexTables(pugi::xml_node container) {
+  for (pugi::xml_node child : container.children()) {
+    if (wml::IsBlockWrapper(child)) {
+      IndexTables(wml::WrapperContent(child));
+      continue;
+    }
+    if (!wml::IsTable(child)) continue;
+    Table table{child, {}};
+    for (pugi::xml_node tr : child.children("w:tr")) {
+      Row row;
+      row.tr = tr;
+      for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
+      rowIndex_[tr.internal_object()] = table.rows.size();
+      table.rows.push_back(std::move(row));
+    }
+    tableIndex_[child.internal_object()] = tables_.size();
+    tables_.push_back(std::move(table));
+  }
+}
+
+void Document::IndexBookmarks() {
+  std::unordered_map<std::string, pugi::xml_node> open;  // w:id -> start without its end yet
+  std::vector<pugi::xml_node> starts;
+  std::vector<pugi::xml_node> blockLevel;  // marks that stand between paragraphs
+  for (pugi::xml_node node = body_.first_child(); node; node = NextInOrder(node, body_)) {
+    const bool isStart = wml::Is(node, "w:bookmarkStart");
+    if (!isStart && !wml::Is(node, "w:bookmarkEnd")) continue;
+    if (!wml::ParagraphOf(node)) blockLevel.push_back(node);
+    const std::string id = node.attribute("w:id").value();
+    if (isStart) {
+      open.emplace(id, node);
+      starts.push_back(node);
+      continue;
+    }
+    auto found = open.find(id);
+    if (found == open.end()) continue;  // an end without its start marks nothing
+    Bookmark bookmark{found->second.attribute("w:name").value(), found->second, node};
+    bookmarks_.emplace(FoldBookmarkName(bookmark.name), std::move(bookmark));
+    open.erase(found);
+  }
+  for (const auto& [id, start] : open) {
+    Bookmark bookmark{start.attribute("w:name").value(), start, {}};
+    bookmarks_.emplace(FoldBookmarkName(bookmark.name), std::move(bookmark));
+  }
+
+  // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
+  // paragraph where its position falls: before the next paragraph's text, or, when no
+  // paragraph follows in the same container, after the previous paragraph's text. Every
+  // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
+  // of a paragraph are moved last to first, so that they keep their order.
+  std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
+  for (pugi::xml_node mark : blockLevel) {
+    pugi::xml_node next = NextSiblingElement(mark);
+    pugi::xml_node target;
+    if (wml::IsParagraph(next)) {
+      target = next;
+    } else if (wml::Is(mark, "w:bookmarkStart")) {
+      target = NextParagraphInOrder(mark, body_);
+    }
+    if (target) {
+      toStart.emplace_back(mark, target);
+    } else if (pugi::xml_node previous = PreviousParagraphInOrder(mark, body_)) {
+      previous.append_move(mark);
+    }
+  }
+  for (auto it = toStart.rbegin(); it != toStart.rend(); ++it) {
+    pugi::xml_node first = wml::FirstContentChild(it->second);
+    if (first) {
+      it->second.insert_move_before(it->first, first);
+    } else {
+      it->second.append_move(it->first);
+    }
+  }
+}
+
+const Bookmark* Document::FindBookmark(std::string_view name) const {
+  auto found = bookmarks_.find(FoldBookmarkName(name));
+  return found == bookmarks_.end() ? nullptr : &found->second;
+}
+
+void Document::ForgetBookmark(std::string_view name) {
+  bookmarks_.erase(FoldBookmarkName(name));
+}
+
+std::optional<size_t> Document::IndexOf(pugi::xml_node tbl) const {
+  auto found = tableIndex_.find(tbl.internal_object());
+  if (found == tableIndex_.end()) return std::nullopt;
+  return found->second;
+}
+
+void Document::AppendCompactRows(size_t table, size_t count) {
+  std::vector<Row>& rows = tables_[table].rows;
+  const Row& last = rows.back();
+  const std::shared_ptr<const RowPattern> pattern =
+      last.IsCompact() ? last.pattern : MakePattern(last.tr);
+  for (size_t i = 0; i < count; ++i) {
+    Row row;
+    row.pattern = pattern;
+    row.texts.resize(pattern->cells.size());
+    rows.push_back(std::move(row));
+  }
+  compactRows_ += count;
+}
+
+void Document::SetCompactText(size_t table, size_t row, size_t column, std::string text) {
+  tables_[table].rows[row].texts[column] = std::move(text);
+}
+
+void Document::MaterializeRows() {
+  if (compactRows_ == 0) return;
+  for (Table& table : tables_) {
+    pugi::xml_node previous;
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+      Row& row = table.rows[i];
+      if (!row.IsCompact()) {
+        previous = row.tr;
+        continue;
+      }
+      row.tr = table.tbl.insert_copy_after(row.pattern->prototype.first_child(), previous);
+      for (pugi::xml_node tc : row.tr.children("w:tc")) row.cells.push_back(tc);
+      for (size_t c = 0; c < row.cells.size(); ++c) {
+        if (row.texts[c].empty()) continue;
+        pugi::xml_node paragraph = row.cells[c].child("w:p");
+        InsertText(EndOfParagraph(paragraph), row.texts[c],
+                   {wml::ParagraphMarkProperties(paragraph), std::nullopt});
+      }
+      row.pattern.reset();
+      row.texts = {};
+      rowIndex_[row.tr.internal_object()] = i;
+      previous = row.tr;
+    }
+  }
+  compactRows_ = 0;
+}
+
+void Document::IndexInsertedRow(pugi::xml_node tr) {
+  auto table = tableIndex_.find(tr.parent().internal_object());
+  if (table == tableIndex_.end()) return;
+  std::vector<Row>& rows = tables_[table->second].rows;
+  size_t position = 0;
+  if (pugi::xml_node previous = tr.previous_sibling("w:tr")) {
+    position = rowIndex_.at(previous.internal_object()) + 1;
+  }
+  Row row;
+  row.tr = tr;
+  for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
+  rows.insert(rows.begin() + static_cast<ptrdiff_t>(position), std::move(row));
+  for (size_t i = position; i < rows.size(); ++i) rowIndex_[rows[i].tr.internal_object()] = i;
+}
+
+void Document::ForgetTablesWithin(pugi::xml_node subtree) {
+  bool forgot = false;
+  size_t first = tables_.size();
+  for (pugi::xml_node node = subtree; node; node = NextInOrder(node, subtree)) {
+    auto found = tableIndex_.find(node.internal_object());
+    if (found == tableIndex_.end()) continue;
+    for (const Row& row : tables_[found->second].rows) rowIndex_.erase(row.tr.internal_object());
+    first = std::min(first, found->second);
+    tables_[found->second].tbl = pugi::xml_node();
+    tableIndex_.erase(found);
+    forgot = true;
+  }
+  if (!forgot) return;
+  tables_.erase(
+      std::remove_if(tables_.begin(), tables_.end(), [](const Table& t) { return !t.tbl; }),
+      tables_.end());
+  RenumberTables(first);
+}
+
+void Document::RenumberTables(size_t from) {
+  for (size_t i = from; i < tables_.size(); ++i) tableIndex_[tables_[i].tbl.internal_object()] = i;
+}
+
+}  // namespace docx

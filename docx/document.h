@@ -1,0 +1,119 @@
+// The main document part of a .docx, held as a pugixml DOM, with the indexes that let every
+// request go straight to its bookmark, table, row or cell. The indexes are built once, when the
+// document is loaded, and every change that adds or removes a row, a table or a bookmark
+// keeps them up to date; no request walks the body.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace docx {
+
+struct Bookmark {
+  std::string name;      // as the template spells it
+  pugi::xml_node start;  // w:bookmarkStart
+  pugi::xml_node end;    // w:bookmarkEnd; empty when the template has a start without its end
+};
+
+// The look of rows that the table filler adds below a table's last row, made once from the row
+// they copy: the new w:tr as it would stand in the document, and its XML in pieces.
+struct RowPattern {
+  struct Cell {
+    std::string start;     // <w:tc> and its properties
+    std::string pPr;       // the paragraph's properties, possibly empty
+    std::string runStart;  // <w:r> and the run properties that typed text gets
+  };
+  pugi::xml_document prototype;  // one w:tr, no text
+  std::string rowStart;          // <w:tr> and the row's properties
+  std::vector<Cell> cells;
+};
+
+// A row of a top-level table. Rows added below the last row are held compactly, as their
+// pattern and the text typed into each cell, until a request needs them as XML or the
+// document is written; a fill of many rows then costs little memory and no XML changes.
+struct Row {
+  pugi::xml_node tr;                          // empty for a compact row
+  std::vector<pugi::xml_node> cells;          // the w:tc the row really has; a merged cell is one
+  std::shared_ptr<const RowPattern> pattern;  // set for a compact row
+  std::vector<std::string> texts;             // a compact row's cell texts
+
+  bool IsCompact() const { return pattern != nullptr; }
+  size_t CellCount() const { return pattern ? pattern->cells.size() : cells.size(); }
+};
+
+struct Table {
+  pugi::xml_node tbl;
+  std::vector<Row> rows;
+};
+
+class Document {
+ public:
+  // Parses word/document.xml. shownName names the template in messages. Malformed XML or a
+  // part that is no Word document raises PackageError.
+  Document(std::string documentXml, std::string shownName);
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  pugi::xml_node Body() const { return body_; }
+  const std::string& ShownName() const { return shownName_; }
+
+  // The main document part as it now reads.
+  std::string Serialize() const;
+
+  // The bookmark of that name, compared as Word does, without regard to case; nullptr if none.
+  const Bookmark* FindBookmark(std::string_view name) const;
+  // Takes a bookmark whose marks the caller has removed out of the index.
+  void ForgetBookmark(std::string_view name);
+
+  // The top-level tables of the main body in document order.
+  size_t TableCount() const { return tables_.size(); }
+  const Table& TableAt(size_t index) const { return tables_[index]; }
+  // The index of a top-level table, or nothing for a nested one.
+  std::optional<size_t> IndexOf(pugi::xml_node tbl) const;
+
+  // Adds count compact rows below the last row of the table at index, like that row.
+  void AppendCompactRows(size_t table, size_t count);
+  // Types text (plain: no breaks, tabs or control characters) over a compact row's cell.
+  void SetCompactText(size_t table, size_t row, size_t column, std::string text);
+  bool HasCompactRows() const { return compactRows_ > 0; }
+  // Turns every compact row into XML, exactly as the row requests would have made it.
+  void MaterializeRows();
+  // Off: every row is XML at once (for comparing the two ways).
+  void SetCompactRowsEnabled(bool enabled) { compactEnabled_ = enabled; }
+  bool CompactRowsEnabled() const { return compactEnabled_; }
+
+  // Records a row that the caller has just inserted into a table. Appending costs O(1); a row
+  // inserted elsewhere renumbers the rows after it.
+  void IndexInsertedRow(pugi::xml_node tr);
+  // Takes the tables within a subtree that the caller is about to remove out of the index.
+  void ForgetTablesWithin(pugi::xml_node subtree);
+
+ private:
+  void IndexTables(pugi::xml_node container);
+  void IndexBookmarks();
+  void RenumberTables(size_t from);
+  void PrintWithCompactRows(std::string& out) const;
+
+  std::string xml_;  // the parsed buffer; pugixml parses it in place
+  std::string shownName_;
+  pugi::xml_document dom_;
+  pugi::xml_node body_;
+  std::unordered_map<std::string, Bookmark> bookmarks_;  // key: the name case-folded
+  std::vector<Table> tables_;
+  std::unordered_map<pugi::xml_node_struct*, size_t> tableIndex_;  // w:tbl -> index in tables_
+  std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows
+  size_t compactRows_ = 0;
+  bool compactEnabled_ = true;
+};
+
+// A bookmark name folded for comparison without regard to case: Latin, Latin-1 and Cyrillic
+// letters, the alphabets of the documents served.
+std::string FoldBookmarkName(std::string_view name);
+
+}  // namespace docx

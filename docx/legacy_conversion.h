@@ -1,0 +1,19 @@
+// Legacy templates (a Word 97-2003 binary document, RTF) converted to .docx by LibreOffice.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace docx {
+
+enum class LegacyKind { kBinaryDoc, kRtf };
+
+// Runs LibreOffice's soffice from the PATH, headless, with a private profile in a fresh
+// temporary folder, without a shell, and returns the .docx bytes. Everything temporary is
+// removed afterwards; a conversion that takes longer than timeLimit is stopped. Raises
+// PackageError when LibreOffice is not installed (saying how to convert the template by hand)
+// or the conversion fails.
+std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
+                                  const std::string& shownName, std::chrono::seconds timeLimit);
+
+}  // namespace docx

@@ -1,0 +1,93 @@
+#include "docx/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "docx/docx_error.h"
+
+namespace docx {
+namespace {
+
+std::string Refused(const std::string& path) {
+  return "the output " + path +
+         " already exists and is not overwritten (it may hold your own edits); use --force to "
+         "replace it, or --output=PATH to write elsewhere";
+}
+
+// Moves temp to path; without force, never over an existing file, even one that appeared
+// while the document was being written.
+void Publish(const std::string& temp, const std::string& path, bool force) {
+  if (force) {
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+      throw PackageError("cannot write the output " + path + ": " + std::strerror(errno));
+    }
+    return;
+  }
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno == EEXIST) throw PackageError(Refused(path));
+  if (errno != EINVAL && errno != ENOSYS) {
+    throw PackageError("cannot write the output " + path + ": " + std::strerror(errno));
+  }
+  // A file system without the no-replace rename: a hard link fails just as well on a name
+  // that exists.
+  if (::link(temp.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST) throw PackageError(Refused(path));
+    throw PackageError("cannot write the output " + path + ": " + std::strerror(errno));
+  }
+  ::unlink(temp.c_str());
+}
+
+}  // namespace
+
+void WriteFileWhole(const std::string& path, std::string_view bytes, bool force) {
+  std::error_code error;
+  if (!force && std::filesystem::exists(path, error)) throw PackageError(Refused(path));
+
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  // A hidden name beside the output; the rename makes it the output in one step.
+  std::string hidden(1, '.');
+  hidden.append(target.filename().string()).append(".XXXXXX");
+  std::string temp = (folder / hidden).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    throw PackageError("cannot write the output " + path + ": cannot create a file in " +
+                       folder.string() + ": " + std::strerror(errno));
+  }
+  // The output gets the permissions of any new file, not mkstemp's private ones.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  int failure = 0;
+  while (left > 0 && failure == 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno != EINTR) failure = errno;
+      continue;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  try {
+    if (failure != 0) {
+      throw PackageError("cannot write the output " + path + ": " + std::strerror(failure));
+    }
+    Publish(temp, path, force);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+}  // namespace docx

@@ -1,0 +1,81 @@
+#include "docx/table_editing.h"
+
+#include <string>
+#include <vector>
+
+#include "docx/docx_error.h"
+#include "docx/wordml.h"
+
+namespace docx {
+namespace {
+
+std::string Count(size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+const Table& RequireTable(const Document& document, size_t table) {
+  if (table < 1 || table > document.TableCount()) {
+    throw RequestError(Refusal::kNoSuchMember, "table " + std::to_string(table) +
+                                                   " asked for, the document has " +
+                                                   Count(document.TableCount(), "table"));
+  }
+  return document.TableAt(table - 1);
+}
+
+CellRef RequireCell(const Document& document, size_t table, size_t row, size_t column) {
+  const Table& t = RequireTable(document, table);
+  if (row < 1 || row > t.rows.size()) {
+    throw RequestError(Refusal::kNoSuchMember, "row " + std::to_string(row) + " asked for, table " +
+                                                   std::to_string(table) + " has " +
+                                                   Count(t.rows.size(), "row"));
+  }
+  const Row& r = t.rows[row - 1];
+  if (column < 1 || column > r.CellCount()) {
+    throw RequestError(Refusal::kNoSuchMember, "column " + std::to_string(column) +
+                                                   " asked for, row " + std::to_string(row) +
+                                                   " of table " + std::to_string(table) + " has " +
+                                                   Count(r.CellCount(), "cell"));
+  }
+  return {table - 1, row - 1, column - 1, r.IsCompact() ? pugi::xml_node() : r.cells[column - 1]};
+}
+
+pugi::xml_node InsertRowLike(Document& document, pugi::xml_node tr, bool below) {
+  pugi::xml_node table = tr.parent();
+  pugi::xml_node row =
+      below ? table.insert_child_after("w:tr", tr) : table.insert_child_before("w:tr", tr);
+  wml::BuildRowLike(row, tr);
+  document.IndexInsertedRow(row);
+  return row;
+}
+
+Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
+                   std::optional<bool> subscript) {
+  RequireWritable(text);
+  pugi::xml_node paragraph = tc.child("w:p");
+  if (!paragraph) paragraph = tc.append_child("w:p");
+  const pugi::xml_node first = wml::FirstRun(tc, false);
+  // A run of the cell's look, kept while the old content goes.
+  pugi::xml_node look = paragraph.append_child("w:r");
+  wml::CopyRunProperties(look,
+                         first ? first.child("w:rPr") : wml::ParagraphMarkProperties(paragraph));
+
+  const Point keep = PointBefore(look);
+  std::vector<pugi::xml_node> old;
+  for (pugi::xml_node child : tc.children()) {
+    if (child != paragraph && !wml::Is(child, "w:tcPr")) old.push_back(child);
+  }
+  for (pugi::xml_node child : paragraph.children()) {
+    if (child != look && !wml::Is(child, "w:pPr") && !wml::IsBookmarkMark(child))
+      old.push_back(child);
+  }
+  for (pugi::xml_node node : old) RemoveKeepingMarks(document, node, keep);
+
+  const Point after = InsertText(PointBefore(look), text, {look.child("w:rPr"), subscript});
+  const Point result{after.parent, look.next_sibling()};
+  look.parent().remove_child(look);
+  return result;
+}
+
+}  // namespace docx

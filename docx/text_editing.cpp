@@ -1,0 +1,292 @@
+#include "docx/text_editing.h"
+
+#include <string>
+#include <vector>
+
+#include "docx/docx_error.h"
+#include "docx/wordml.h"
+
+namespace docx {
+namespace {
+
+pugi::xml_node InsertAt(Point at, const char* name) {
+  return at.before ? at.parent.insert_child_before(name, at.before) : at.parent.append_child(name);
+}
+
+void MoveTo(Point dest, pugi::xml_node node) {
+  if (dest.before) {
+    dest.parent.insert_move_before(node, dest.before);
+  } else {
+    dest.parent.append_move(node);
+  }
+}
+
+void AppendTextElement(pugi::xml_node run, std::string_view text) {
+  if (text.empty()) return;
+  pugi::xml_node t = run.append_child("w:t");
+  if (NeedsPreserve(text)) t.append_attribute("xml:space").set_value("preserve");
+  t.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
+}
+
+// Text, tabs and breaks as the run elements that hold them.
+void AppendRunText(pugi::xml_node run, std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\t' && c != '\v' && c != '\f') continue;
+    AppendTextElement(run, text.substr(start, i - start));
+    if (c == '\t') {
+      run.append_child("w:tab");
+    } else {
+      pugi::xml_node br = run.append_child("w:br");
+      if (c == '\f') br.append_attribute("w:type").set_value("page");
+    }
+    start = i + 1;
+  }
+  AppendTextElement(run, text.substr(start));
+}
+
+void InsertRun(Point at, std::string_view text, const TextFormat& format) {
+  pugi::xml_node run = InsertAt(at, "w:r");
+  wml::CopyRunProperties(run, format.rPr);
+  if (format.subscript) wml::SetSubscript(run, *format.subscript);
+  AppendRunText(run, text);
+}
+
+size_t Utf8Length(unsigned char lead) {
+  return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// Splits the run after its first character and returns the run that holds that character.
+pugi::xml_node SplitOffFirstCharacter(pugi::xml_node run) {
+  pugi::xml_node first = run.first_child();
+  while (!wml::IsRunCharacter(first)) first = first.next_sibling();
+  bool more = false;
+  for (pugi::xml_node n = first.next_sibling(); n && !more; n = n.next_sibling()) {
+    more = wml::IsRunCharacter(n);
+  }
+  const std::string_view text = wml::Is(first, "w:t") ? first.child_value() : "";
+  const size_t length = text.empty() ? 0 : Utf8Length(static_cast<unsigned char>(text.front()));
+  const bool single = text.empty() || length >= text.size();
+  if (!more && single) return run;
+
+  pugi::xml_node head = run.parent().insert_child_before("w:r", run);
+  wml::CopyRunProperties(head, run.child("w:rPr"));
+  for (pugi::xml_node child = run.first_child(); child != first;) {
+    pugi::xml_node next = child.next_sibling();
+    if (!wml::Is(child, "w:rPr")) head.append_move(child);
+    child = next;
+  }
+  if (single) {
+    head.append_move(first);
+    return head;
+  }
+  AppendTextElement(head, text.substr(0, length));
+  const std::string rest(text.substr(length));
+  first.first_child().set_value(rest.data(), rest.size());
+  if (NeedsPreserve(rest) && !first.attribute("xml:space")) {
+    first.append_attribute("xml:space").set_value("preserve");
+  }
+  return head;
+}
+
+// The first point inside a block (a paragraph, a table, a content control around blocks).
+std::optional<Point> FirstPointIn(pugi::xml_node block) {
+  if (wml::IsParagraph(block)) return StartOfParagraph(block);
+  if (wml::IsTable(block)) {
+    for (pugi::xml_node tr : block.children("w:tr")) {
+      if (pugi::xml_node tc = tr.child("w:tc")) return StartOfCell(tc);
+    }
+    return std::nullopt;
+  }
+  if (wml::IsBlockWrapper(block)) {
+    for (pugi::xml_node child : wml::WrapperContent(block).children()) {
+      if (auto point = FirstPointIn(child)) return point;
+    }
+  }
+  return std::nullopt;
+}
+
+// The start of the paragraph that follows paragraph p in reading order.
+std::optional<Point> NextParagraphStart(pugi::xml_node p) {
+  pugi::xml_node node = p;
+  for (;;) {
+    if (pugi::xml_node sibling = node.next_sibling()) {
+      if (auto point = FirstPointIn(sibling)) return point;
+      node = sibling;
+      continue;
+    }
+    pugi::xml_node parent = node.parent();
+    if (wml::IsCell(parent)) {
+      if (pugi::xml_node cell = parent.next_sibling("w:tc")) return StartOfCell(cell);
+      for (pugi::xml_node tr = parent.parent().next_sibling("w:tr"); tr;
+           tr = tr.next_sibling("w:tr")) {
+        if (pugi::xml_node cell = tr.child("w:tc")) return StartOfCell(cell);
+      }
+      node = parent.parent().parent();
+      continue;
+    }
+    if (wml::Is(parent, "w:sdtContent")) {
+      node = parent.parent();
+      continue;
+    }
+    if (wml::Is(parent, "w:customXml")) {
+      node = parent;
+      continue;
+    }
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool NeedsPreserve(std::string_view text) {
+  if (text.empty()) return false;
+  return text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string_view::npos;
+}
+
+Point StartOfParagraph(pugi::xml_node paragraph) {
+  return {paragraph, wml::FirstContentChild(paragraph)};
+}
+
+Point StartOfCell(pugi::xml_node tc) {
+  for (pugi::xml_node child : tc.children()) {
+    if (auto point = FirstPointIn(child)) return *point;
+  }
+  return StartOfParagraph(tc.append_child("w:p"));
+}
+
+Point EndOfCell(pugi::xml_node tc) {
+  pugi::xml_node last = tc.last_child();
+  while (last && !wml::IsParagraph(last)) last = last.previous_sibling();
+  return EndOfParagraph(last ? last : tc.append_child("w:p"));
+}
+
+pugi::xml_node RunBefore(Point at) {
+  pugi::xml_node container = at.parent;
+  pugi::xml_node node = at.before ? at.before.previous_sibling() : at.parent.last_child();
+  for (;;) {
+    if (!node) {
+      if (!container || wml::IsParagraph(container)) return {};
+      node = container.previous_sibling();
+      container = container.parent();
+      continue;
+    }
+    if (wml::IsRun(node) && wml::HasRunContent(node)) return node;
+    if (wml::IsInlineContainer(node) && wml::InlineContent(node)) {
+      container = wml::InlineContent(node);
+      node = container.last_child();
+      continue;
+    }
+    node = node.previous_sibling();
+  }
+}
+
+pugi::xml_node FormatAt(Point at) {
+  if (pugi::xml_node run = RunBefore(at)) return run.child("w:rPr");
+  return wml::ParagraphMarkProperties(wml::ParagraphOf(at.parent));
+}
+
+void RequireWritable(std::string_view utf8) {
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') continue;
+    throw RequestError(Refusal::kCannotDo, "the text holds the control character " +
+                                               std::to_string(byte) +
+                                               ", which a Word document cannot hold");
+  }
+}
+
+Point InsertText(Point at, std::string_view utf8, const TextFormat& format) {
+  RequireWritable(utf8);
+  size_t start = 0;
+  for (;;) {
+    const size_t stop = utf8.find_first_of("\r\n", start);
+    const std::string_view piece =
+        utf8.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
+    if (!piece.empty()) InsertRun(at, piece, format);
+    if (stop == std::string_view::npos) return at;
+    start = stop + 1;
+    if (utf8[stop] == '\r' && start < utf8.size() && utf8[start] == '\n') ++start;
+    SplitParagraph(at);
+  }
+}
+
+void SplitParagraph(Point at) {
+  pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
+  std::vector<pugi::xml_node> chain;  // the containers from the paragraph down to the point
+  for (pugi::xml_node n = at.parent; n != paragraph; n = n.parent()) chain.insert(chain.begin(), n);
+  chain.insert(chain.begin(), paragraph);
+
+  pugi::xml_node head = paragraph.parent().insert_child_before("w:p", paragraph);
+  wml::CopyParagraphProperties(head, paragraph.child("w:pPr"));
+  pugi::xml_node destination = head;
+  for (size_t level = 0; level < chain.size(); ++level) {
+    pugi::xml_node source = chain[level];
+    const pugi::xml_node stop = level + 1 < chain.size() ? chain[level + 1] : at.before;
+    for (pugi::xml_node child = source.first_child(); child && child != stop;) {
+      pugi::xml_node next = child.next_sibling();
+      if (wml::Is(child, "w:pPr") && source == paragraph) {
+        // stays with the original paragraph
+      } else if (wml::Is(child, "w:sdtPr") || wml::Is(child, "w:sdtEndPr")) {
+        destination.append_copy(child);  // both halves of a content control keep its settings
+      } else {
+        destination.append_move(child);
+      }
+      child = next;
+    }
+    if (level + 1 < chain.size()) {
+      pugi::xml_node inner = chain[level + 1];
+      pugi::xml_node clone = destination.append_child(inner.name());
+      for (pugi::xml_attribute attribute : inner.attributes()) clone.append_copy(attribute);
+      destination = clone;
+    }
+  }
+}
+
+Point StepRight(Point at) {
+  pugi::xml_node parent = at.parent;
+  pugi::xml_node node = at.before;
+  for (;;) {
+    if (!node) {
+      if (wml::IsParagraph(parent)) return NextParagraphStart(parent).value_or(at);
+      pugi::xml_node container = wml::Is(parent, "w:sdtContent") ? parent.parent() : parent;
+      node = container.next_sibling();
+      parent = container.parent();
+      continue;
+    }
+    if (wml::IsRun(node) && wml::HasRunContent(node)) {
+      pugi::xml_node head = SplitOffFirstCharacter(node);
+      return {parent, head.next_sibling()};
+    }
+    if (wml::IsInlineContainer(node) && wml::InlineContent(node)) {
+      parent = wml::InlineContent(node);
+      node = parent.first_child();
+      continue;
+    }
+    node = node.next_sibling();
+  }
+}
+
+void RemoveKeepingMarks(Document& document, pugi::xml_node node, Point dest) {
+  std::vector<pugi::xml_node> marks;
+  if (wml::IsBookmarkMark(node)) {
+    MoveTo(dest, node);
+    return;
+  }
+  for (pugi::xml_node n = node.first_child(); n;) {
+    if (wml::IsBookmarkMark(n)) marks.push_back(n);
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != node && !n.next_sibling()) n = n.parent();
+    if (!n || n == node) break;
+    n = n.next_sibling();
+  }
+  for (pugi::xml_node mark : marks) MoveTo(dest, mark);
+  document.ForgetTablesWithin(node);
+  node.parent().remove_child(node);
+}
+
+}  // namespace docx

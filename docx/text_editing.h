@@ -1,0 +1,72 @@
+// Positions in the document and the text changes made at them: typing, splitting a paragraph,
+// stepping one character to the right, and removing content while keeping every bookmark mark.
+#pragma once
+
+#include <optional>
+#include <pugixml.hpp>
+#include <string_view>
+
+#include "docx/document.h"
+
+namespace docx {
+
+// A position between two children of a paragraph (or of a container inside one, such as a
+// hyperlink): before `before`, or at the end of `parent` when `before` is empty.
+struct Point {
+  pugi::xml_node parent;
+  pugi::xml_node before;
+};
+
+inline Point PointBefore(pugi::xml_node node) {
+  return {node.parent(), node};
+}
+inline Point PointAfter(pugi::xml_node node) {
+  return {node.parent(), node.next_sibling()};
+}
+Point StartOfParagraph(pugi::xml_node paragraph);
+inline Point EndOfParagraph(pugi::xml_node paragraph) {
+  return {paragraph, {}};
+}
+// The start of a cell's first paragraph; a cell without one gets an empty paragraph.
+Point StartOfCell(pugi::xml_node tc);
+// The end of a cell's last paragraph.
+Point EndOfCell(pugi::xml_node tc);
+
+// How the text of a new run looks: a copy of rPr (which may be empty), with subscript set or
+// cleared when asked.
+struct TextFormat {
+  pugi::xml_node rPr;
+  std::optional<bool> subscript;
+};
+
+// The run whose text stands right before the point in its paragraph, or an empty handle.
+pugi::xml_node RunBefore(Point at);
+// What new text at the point looks like: the text just before it, else the paragraph mark.
+pugi::xml_node FormatAt(Point at);
+// Whether a w:t holding the text needs xml:space="preserve" to keep its blanks.
+bool NeedsPreserve(std::string_view text);
+
+// Refuses (RequestError) a text with a control character that a document cannot hold. A tab,
+// a vertical tab (Word's manual line break), a form feed (page break), CR and LF are fine.
+void RequireWritable(std::string_view utf8);
+
+// Inserts the text at the point and returns the point right after it. A CR LF, a lone CR or a
+// lone LF starts a new paragraph with the properties of the current one.
+Point InsertText(Point at, std::string_view utf8, const TextFormat& format);
+
+// Splits the paragraph at the point: what stands before the point moves into a new paragraph
+// inserted before, with a copy of the properties; the original paragraph keeps its mark (and a
+// section break, when it holds one). The point stays valid, at the start of the original.
+void SplitParagraph(Point at);
+
+// One character to the right of an insertion point: over the next character of the paragraph,
+// or from the end of a paragraph to the start of the next one, from the end of a cell into the
+// next cell, from the last cell of a row into the first cell of the next row, and into the
+// first cell of a table that follows. At the end of the document the point stays.
+Point StepRight(Point at);
+
+// Removes node with its subtree, keeping the bookmark marks inside it: they move, in their
+// order, to dest. Top-level tables inside it leave the document's index.
+void RemoveKeepingMarks(Document& document, pugi::xml_node node, Point dest);
+
+}  // namespace docx

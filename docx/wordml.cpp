@@ -1,0 +1,199 @@
+#include "docx/wordml.h"
+
+#include <array>
+
+namespace docx::wml {
+namespace {
+
+template <size_t N>
+bool IsOneOf(pugi::xml_node node, const std::array<std::string_view, N>& names) {
+  for (std::string_view name : names) {
+    if (Is(node, name)) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 9> kInlineContainers = {
+    "w:hyperlink", "w:ins",    "w:smartTag", "w:customXml", "w:fldSimple",
+    "w:sdt",       "w:moveTo", "w:dir",      "w:bdo",
+};
+constexpr std::array<std::string_view, 3> kBlockBoundaries = {"w:body", "w:tc", "w:tbl"};
+constexpr std::array<std::string_view, 7> kNotCharacters = {
+    "w:rPr",     "w:lastRenderedPageBreak", "w:fldChar",       "w:instrText",
+    "w:delText", "w:delInstrText",          "w:annotationRef",
+};
+// Revision records inside run properties.
+constexpr std::array<std::string_view, 5> kRunRevisions = {
+    "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange",
+};
+// The run properties that the schema places after w:vertAlign.
+constexpr std::array<std::string_view, 8> kAfterVertAlign = {
+    "w:rtl",        "w:cs",    "w:em",        "w:lang", "w:eastAsianLayout",
+    "w:specVanish", "w:oMath", "w:rPrChange",
+};
+
+void RemoveChildren(pugi::xml_node node, std::string_view name) {
+  while (pugi::xml_node child = node.child(std::string(name).c_str())) node.remove_child(child);
+}
+
+}  // namespace
+
+bool IsInlineContainer(pugi::xml_node node) {
+  return IsOneOf(node, kInlineContainers);
+}
+
+pugi::xml_node InlineContent(pugi::xml_node container) {
+  return Is(container, "w:sdt") ? container.child("w:sdtContent") : container;
+}
+
+bool IsBlockWrapper(pugi::xml_node node) {
+  return Is(node, "w:sdt") || Is(node, "w:customXml");
+}
+
+pugi::xml_node WrapperContent(pugi::xml_node wrapper) {
+  return InlineContent(wrapper);
+}
+
+pugi::xml_node ParagraphOf(pugi::xml_node node) {
+  for (; node && node.type() == pugi::node_element; node = node.parent()) {
+    if (IsParagraph(node)) return node;
+    if (IsOneOf(node, kBlockBoundaries) || IsRow(node)) return {};
+  }
+  return {};
+}
+
+pugi::xml_node CellOf(pugi::xml_node node) {
+  for (; node && node.type() == pugi::node_element; node = node.parent()) {
+    if (IsCell(node)) return node;
+    if (Is(node, "w:body")) return {};
+  }
+  return {};
+}
+
+bool IsRunCharacter(pugi::xml_node child) {
+  if (child.type() != pugi::node_element || IsOneOf(child, kNotCharacters)) return false;
+  if (Is(child, "w:t")) return *child.child_value() != '\0';
+  return true;
+}
+
+bool HasRunContent(pugi::xml_node run) {
+  for (pugi::xml_node child : run.children()) {
+    if (IsRunCharacter(child)) return true;
+  }
+  return false;
+}
+
+bool HasVisibleContent(pugi::xml_node node) {
+  if (IsParagraph(node) || IsTable(node)) return true;
+  if (IsRun(node)) return HasRunContent(node);
+  if (!IsInlineContainer(node)) return false;
+  for (pugi::xml_node child : InlineContent(node).children()) {
+    if (HasVisibleContent(child)) return true;
+  }
+  return false;
+}
+
+void CopyRunProperties(pugi::xml_node run, pugi::xml_node rPr) {
+  if (!rPr || !rPr.first_child()) return;
+  pugi::xml_node copy = run.prepend_copy(rPr);
+  for (std::string_view name : kRunRevisions) RemoveChildren(copy, name);
+  if (!copy.first_child()) run.remove_child(copy);
+}
+
+pugi::xml_node CopyParagraphProperties(pugi::xml_node paragraph, pugi::xml_node pPr) {
+  if (!pPr) return {};
+  pugi::xml_node copy = paragraph.prepend_copy(pPr);
+  RemoveChildren(copy, "w:sectPr");
+  RemoveChildren(copy, "w:pPrChange");
+  if (pugi::xml_node markRPr = copy.child("w:rPr")) {
+    for (std::string_view name : kRunRevisions) RemoveChildren(markRPr, name);
+  }
+  return copy;
+}
+
+pugi::xml_node ParagraphMarkProperties(pugi::xml_node paragraph) {
+  return paragraph.child("w:pPr").child("w:rPr");
+}
+
+void SetParagraphMarkProperties(pugi::xml_node paragraph, pugi::xml_node rPr) {
+  pugi::xml_node pPr = paragraph.child("w:pPr");
+  if (!pPr) {
+    if (!rPr || !rPr.first_child()) return;
+    pPr = paragraph.prepend_child("w:pPr");
+  }
+  if (pugi::xml_node old = pPr.child("w:rPr")) pPr.remove_child(old);
+  if (!rPr || !rPr.first_child()) return;
+  // The mark's properties stand before a section break and the revision record.
+  pugi::xml_node before = pPr.child("w:sectPr") ? pPr.child("w:sectPr") : pPr.child("w:pPrChange");
+  pugi::xml_node copy = before ? pPr.insert_copy_before(rPr, before) : pPr.append_copy(rPr);
+  for (std::string_view name : kRunRevisions) RemoveChildren(copy, name);
+}
+
+void SetSubscript(pugi::xml_node run, bool subscript) {
+  pugi::xml_node rPr = run.child("w:rPr");
+  pugi::xml_node vertAlign = rPr.child("w:vertAlign");
+  if (!subscript) {
+    if (vertAlign && std::string_view(vertAlign.attribute("w:val").value()) == "subscript") {
+      rPr.remove_child(vertAlign);
+      if (!rPr.first_child()) run.remove_child(rPr);
+    }
+    return;
+  }
+  if (!rPr) rPr = run.prepend_child("w:rPr");
+  if (!vertAlign) {
+    pugi::xml_node before;
+    for (pugi::xml_node child : rPr.children()) {
+      if (IsOneOf(child, kAfterVertAlign)) {
+        before = child;
+        break;
+      }
+    }
+    vertAlign =
+        before ? rPr.insert_child_before("w:vertAlign", before) : rPr.append_child("w:vertAlign");
+  }
+  pugi::xml_attribute val = vertAlign.attribute("w:val");
+  if (!val) val = vertAlign.append_attribute("w:val");
+  val.set_value("subscript");
+}
+
+pugi::xml_node FirstRun(pugi::xml_node subtree, bool withContent) {
+  const auto fits = [&](pugi::xml_node run) { return !withContent || HasRunContent(run); };
+  if (IsRun(subtree)) return fits(subtree) ? subtree : pugi::xml_node();
+  pugi::xml_node node = subtree.first_child();
+  while (node) {
+    if (IsRun(node)) {
+      if (fits(node)) return node;
+    } else if (node.first_child() && !Is(node, "w:del") && !Is(node, "w:moveFrom")) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != subtree && !node.next_sibling()) node = node.parent();
+    if (!node || node == subtree) return {};
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+void BuildRowLike(pugi::xml_node row, pugi::xml_node source) {
+  for (pugi::xml_node child : source.children()) {
+    if (Is(child, "w:tblPrEx") || Is(child, "w:trPr")) {
+      row.append_copy(child);
+      continue;
+    }
+    if (!IsCell(child)) continue;
+    pugi::xml_node cell = row.append_child("w:tc");
+    if (pugi::xml_node tcPr = child.child("w:tcPr")) cell.append_copy(tcPr);
+    pugi::xml_node paragraph = cell.append_child("w:p");
+    CopyParagraphProperties(paragraph, child.child("w:p").child("w:pPr"));
+    if (pugi::xml_node run = FirstRun(child, false)) {
+      SetParagraphMarkProperties(paragraph, run.child("w:rPr"));
+    }
+  }
+}
+
+pugi::xml_node FirstContentChild(pugi::xml_node paragraph) {
+  pugi::xml_node first = paragraph.first_child();
+  return Is(first, "w:pPr") ? first.next_sibling() : first;
+}
+
+}  // namespace docx::wml

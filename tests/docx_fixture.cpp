@@ -1,0 +1,199 @@
+#include "tests/docx_fixture.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+namespace testing_support {
+namespace {
+
+constexpr std::string_view kContentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+    R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+    R"(</Types>)";
+constexpr std::string_view kRootRels =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+    R"(</Relationships>)";
+constexpr std::string_view kDocumentRels =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+    R"(</Relationships>)";
+constexpr std::string_view kStyles =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+    R"(<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val="ru-RU"/></w:rPr></w:rPrDefault></w:docDefaults>)"
+    R"(</w:styles>)";
+
+std::string Props(pugi::xml_node rPr) {
+  std::string out;
+  for (pugi::xml_node child : rPr.children()) {
+    if (!out.empty()) out += ',';
+    std::string name = child.name();
+    out += name.substr(name.find(':') + 1);
+    if (pugi::xml_attribute val = child.attribute("w:val")) out += std::string("=") + val.value();
+  }
+  return out;
+}
+
+std::string Inline(pugi::xml_node container, bool marks) {
+  std::string out;
+  for (pugi::xml_node node : container.children()) {
+    const std::string_view name = node.name();
+    if (name == "w:r") {
+      std::string text;
+      for (pugi::xml_node child : node.children()) {
+        const std::string_view part = child.name();
+        if (part == "w:t") text += child.child_value();
+        if (part == "w:tab") text += "\\t";
+        if (part == "w:br") text += "\\v";
+      }
+      const std::string props = Props(node.child("w:rPr"));
+      out += props.empty() ? text : "{" + props + ":" + text + "}";
+    } else if (name == "w:bookmarkStart") {
+      if (marks) out += std::string("[") + node.attribute("w:name").value() + ">";
+    } else if (name == "w:bookmarkEnd") {
+      if (marks) out += "<" + std::string(node.attribute("w:id").value()) + "]";
+    } else if (name == "w:hyperlink" || name == "w:ins" || name == "w:smartTag") {
+      out += Inline(node, marks);
+    }
+  }
+  return out;
+}
+
+std::string CellText(pugi::xml_node tc, bool marks) {
+  std::string out;
+  for (pugi::xml_node child : tc.children()) {
+    if (std::string_view(child.name()) == "w:p") {
+      if (!out.empty()) out += " / ";
+      out += Inline(child, marks);
+    } else if (std::string_view(child.name()) == "w:tbl") {
+      out += "(table)";
+    }
+  }
+  return out;
+}
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+}  // namespace
+
+std::string ZipBytes(const std::map<std::string, std::string>& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(source);
+  zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) throw std::runtime_error("cannot make a test archive");
+  for (const auto& [name, bytes] : parts) {
+    zip_source_t* part = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
+  }
+  if (zip_close(archive) != 0) throw std::runtime_error("cannot write a test archive");
+  zip_stat_t stat;
+  zip_source_stat(source, &stat);
+  std::string out(stat.size, '\0');
+  zip_source_open(source);
+  zip_source_read(source, out.data(), out.size());
+  zip_source_close(source);
+  zip_source_free(source);
+  return out;
+}
+
+std::string DocxBytes(std::string_view bodyXml) {
+  const std::string document =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)" +
+      std::string(bodyXml) +
+      R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>)";
+  return ZipBytes({{"[Content_Types].xml", std::string(kContentTypes)},
+                   {"_rels/.rels", std::string(kRootRels)},
+                   {"word/_rels/document.xml.rels", std::string(kDocumentRels)},
+                   {"word/styles.xml", std::string(kStyles)},
+                   {"word/document.xml", document}});
+}
+
+std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!archive) throw std::runtime_error("not a ZIP archive");
+  std::map<std::string, std::string> parts;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
+    std::string bytes(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0);
+    zip_fread(file, bytes.data(), bytes.size());
+    zip_fclose(file);
+    parts[stat.name] = std::move(bytes);
+  }
+  return parts;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> RenderBody(const std::string& documentXml, bool marks) {
+  pugi::xml_document dom;
+  if (!dom.load_string(documentXml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    throw std::runtime_error("the engine wrote malformed XML");
+  }
+  std::vector<std::string> lines;
+  for (pugi::xml_node block : dom.child("w:document").child("w:body").children()) {
+    const std::string_view name = block.name();
+    if (name == "w:p") lines.push_back(Inline(block, marks));
+    if (name != "w:tbl") continue;
+    for (pugi::xml_node tr : block.children("w:tr")) {
+      std::string row = "|";
+      for (pugi::xml_node tc : tr.children("w:tc")) row += " " + CellText(tc, marks) + " |";
+      lines.push_back(row);
+    }
+  }
+  return lines;
+}
+
+std::string Paragraph(std::string_view content, std::string_view pPr) {
+  std::string out = "<w:p>";
+  if (!pPr.empty()) out += "<w:pPr>" + std::string(pPr) + "</w:pPr>";
+  return out + std::string(content) + "</w:p>";
+}
+
+std::string TextRun(std::string_view text, std::string_view rPr) {
+  std::string out = "<w:r>";
+  if (!rPr.empty()) out += "<w:rPr>" + std::string(rPr) + "</w:rPr>";
+  return out + "<w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
+}
+
+std::string BookmarkStart(int id, std::string_view name) {
+  return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + std::string(name) +
+         "\"/>";
+}
+
+std::string BookmarkEnd(int id) {
+  return "<w:bookmarkEnd w:id=\"" + std::to_string(id) + "\"/>";
+}
+
+}  // namespace testing_support

@@ -1,0 +1,33 @@
+// Small .docx templates made in the tests, and a readable rendering of what the engine wrote.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+// A .docx package whose word/document.xml holds bodyXml inside w:body, with the content types,
+// the relationships and a styles part beside it, as Word writes them.
+std::string DocxBytes(std::string_view bodyXml);
+// A ZIP archive of the given parts, name -> bytes.
+std::string ZipBytes(const std::map<std::string, std::string>& parts);
+// The parts of a ZIP archive, name -> bytes.
+std::map<std::string, std::string> ReadParts(const std::string& zipBytes);
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// The body of a document.xml, one line per paragraph and per table row ("| a | b |", a cell's
+// paragraphs joined by " / "). A run with properties reads {props:text}, props its elements
+// without the prefix (b, vertAlign=subscript); with marks, bookmarks read [name> and <name].
+std::vector<std::string> RenderBody(const std::string& documentXml, bool marks = false);
+
+// Common pieces of body XML.
+std::string Paragraph(std::string_view content, std::string_view pPr = "");
+std::string TextRun(std::string_view text, std::string_view rPr = "");
+std::string BookmarkStart(int id, std::string_view name);
+std::string BookmarkEnd(int id);
+
+}  // namespace testing_support
