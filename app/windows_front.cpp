@@ -11,6 +11,7 @@
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "word/com_word.h"
+#include "word/docx_word.h"
 #include "word/trace_word.h"
 
 namespace app {
@@ -49,13 +50,22 @@ class ComApartment {
   HRESULT result_;
 };
 
+struct FilledOutput {
+  std::string path;
+  bool force = false;
+};
+
 // The main window and what a run needs; the Word connection lives as long as the window.
 class Form1 {
  public:
+  // engine: the embedded engine when it fills instead of Word; its document is written to
+  // output after each run that started the layout.
   Form1(const Program& program, RunRequest request, word::WordConnection& word,
-        const word::CodePage& codePage)
+        const word::CodePage& codePage, const word::DocxWord* engine, FilledOutput output)
       : program_(program),
         request_(std::move(request)),
+        engine_(engine),
+        output_(std::move(output)),
         env_{word, codePage, codePage, [this] { ProcessMessages(); },
              [&codePage] { return TodayShortDate(codePage); }} {}
 
@@ -108,9 +118,28 @@ class Form1 {
     if (running_) return {};
     running_ = true;
     RunOutcome outcome = app::Word1Click(program_, request_, env_);
+    if (engine_ != nullptr && outcome.layoutRan) outcome = SaveFilled(std::move(outcome));
     running_ = false;
     status_ = outcome.status;
     if (outcome.status != kExitFilled) ShowErrorBox(window_, outcome.message);
+    return outcome;
+  }
+
+  // What the fill wrote is saved also after a failure inside it, as Word would still show it.
+  RunOutcome SaveFilled(RunOutcome outcome) const {
+    try {
+      engine_->Save(output_.path, output_.force);
+    } catch (const std::exception& e) {
+      const std::string failure = std::string("the filled document was not written: ") + e.what();
+      outcome.message = outcome.status == kExitFilled ? failure : outcome.message + "\n" + failure;
+      outcome.status = kExitOutput;
+      return outcome;
+    }
+    if (outcome.status == kExitFilled) {
+      std::cout << program_.name << ": the filled document is " << output_.path << std::endl;
+    } else {
+      outcome.message += "\nthe document as filled up to there is written to " + output_.path;
+    }
     return outcome;
   }
 
@@ -159,6 +188,8 @@ class Form1 {
 
   const Program& program_;
   RunRequest request_;
+  const word::DocxWord* engine_;
+  FilledOutput output_;
   RunEnvironment env_;
   HWND window_ = nullptr;
   bool running_ = false;
@@ -167,7 +198,8 @@ class Form1 {
 };
 
 // The backend that the options name: Word over COM unless told otherwise.
-std::unique_ptr<word::WordConnection> MakeBackend(const Options& options) {
+std::unique_ptr<word::WordConnection> MakeBackend(const Options& options,
+                                                  const word::CodePage& codePage) {
   switch (options.engine) {
     case Engine::kDefault:
       return std::make_unique<word::ComWord>();
@@ -175,7 +207,7 @@ std::unique_ptr<word::WordConnection> MakeBackend(const Options& options) {
       return std::make_unique<word::TraceWord>(
           [](const std::string& line) { std::cout << line << '\n'; });
     case Engine::kDocx:
-      throw UsageError("the embedded engine is not part of this build");
+      return std::make_unique<word::DocxWord>(codePage);
     case Engine::kWriter:
       throw UsageError("--engine=writer is not available on Windows");
   }
@@ -186,6 +218,7 @@ std::unique_ptr<word::WordConnection> MakeBackend(const Options& options) {
 
 int RunWindowsFront(const Program& program) {
   ComApartment apartment;
+  const word::CodePage codePage(word::CodePage::DefaultName());
   Options options;
   std::unique_ptr<word::WordConnection> word;
   try {
@@ -195,7 +228,7 @@ int RunWindowsFront(const Program& program) {
           "--codepage is not available on Windows: data files are read in the "
           "system's ANSI code page");
     }
-    if (!options.help && !options.version) word = MakeBackend(options);
+    if (!options.help && !options.version) word = MakeBackend(options, codePage);
   } catch (const UsageError& e) {
     ShowErrorBox(nullptr, std::string(e.what()) + " (see --help)");
     return kExitUsage;
@@ -211,10 +244,13 @@ int RunWindowsFront(const Program& program) {
     return kExitTemplate;
   }
 
-  const word::CodePage codePage(word::CodePage::DefaultName());
   int status = kExitFilled;
   {
-    Form1 form(program, {options.dataPath, options.optionFlag}, *word, codePage);
+    const FilledOutput output{
+        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath))),
+        options.force};
+    Form1 form(program, {options.dataPath, options.optionFlag}, *word, codePage,
+               dynamic_cast<const word::DocxWord*>(word.get()), output);
     if (!form.Create()) {
       ShowErrorBox(nullptr, "the main window cannot be created");
       return kExitTemplate;

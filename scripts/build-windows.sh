@@ -60,8 +60,10 @@ if [ ! -f "$stamp" ]; then
   touch "$stamp"
 fi
 
+# pkg-config sees only the libraries built for mingw, with what their static builds link.
+export PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$deps" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
-  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DPKG_CONFIG_ARGN=--static \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin"
 cmake --build "$build" -j "$jobs"
