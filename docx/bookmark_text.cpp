@@ -29,7 +29,8 @@ std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node en
     node = node.next_sibling();
     while (node != end && holdsEnd(node)) node = node.first_child();
     if (node == end) return between;
-    between.push_back(node);
+    // A paragraph's properties belong to its mark, which stays.
+    if (!wml::Is(node, "w:pPr")) between.push_back(node);
   }
 }
 
@@ -59,7 +60,7 @@ const Bookmark& RequireBookmark(const Document& document, std::string_view name)
 Point InsertAfterBookmark(Document&, const Bookmark& bookmark, std::string_view text) {
   RequirePlaced(bookmark);
   const Point at = PointAfter(bookmark.end);
-  return InsertText(at, text, {FormatAt(PointBefore(bookmark.end)), std::nullopt});
+  return InsertText(at, text, {FormatAt(PointBefore(bookmark.end), false), std::nullopt});
 }
 
 Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string_view text,
@@ -74,7 +75,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   const bool empty = startParagraph == endParagraph &&
                      std::none_of(between.begin(), between.end(), wml::HasVisibleContent);
   if (empty) {
-    return InsertText(PointAfter(end), text, {FormatAt(PointBefore(start)), subscript});
+    return InsertText(PointAfter(end), text, {FormatAt(PointBefore(start), true), subscript});
   }
   if (startParagraph != endParagraph && startParagraph.parent() != endParagraph.parent()) {
     throw RequestError(Refusal::kCannotDo,
@@ -89,7 +90,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
     if ((first = wml::FirstRun(node, true))) break;
   }
   pugi::xml_node look = end.parent().insert_child_before("w:r", end);
-  wml::CopyRunProperties(look, first ? first.child("w:rPr") : FormatAt(PointAfter(start)));
+  wml::CopyRunProperties(look, first ? first.child("w:rPr") : FormatAt(PointAfter(start), true));
 
   const Point keep = PointBefore(look);
   for (pugi::xml_node node : between) RemoveKeepingMarks(document, node, keep);

@@ -101,7 +101,7 @@ void Selection::TypeText(std::string_view utf8) {
   Touch();
   switch (kind_) {
     case Kind::kPoint:
-      point_ = InsertText(point_, utf8, {FormatAt(point_), subscript_});
+      point_ = InsertText(point_, utf8, {FormatAt(point_, true), subscript_});
       return;
     case Kind::kBookmark:
       SetPoint(

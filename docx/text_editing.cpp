@@ -182,8 +182,32 @@ pugi::xml_node RunBefore(Point at) {
   }
 }
 
-pugi::xml_node FormatAt(Point at) {
+pugi::xml_node RunAfter(Point at) {
+  pugi::xml_node container = at.parent;
+  pugi::xml_node node = at.before;
+  for (;;) {
+    if (!node) {
+      if (!container || wml::IsParagraph(container)) return {};
+      pugi::xml_node outer = wml::Is(container, "w:sdtContent") ? container.parent() : container;
+      node = outer.next_sibling();
+      container = outer.parent();
+      continue;
+    }
+    if (wml::IsRun(node) && wml::HasRunContent(node)) return node;
+    if (wml::IsInlineContainer(node) && wml::InlineContent(node)) {
+      container = wml::InlineContent(node);
+      node = container.first_child();
+      continue;
+    }
+    node = node.next_sibling();
+  }
+}
+
+pugi::xml_node FormatAt(Point at, bool orTextAfter) {
   if (pugi::xml_node run = RunBefore(at)) return run.child("w:rPr");
+  if (orTextAfter) {
+    if (pugi::xml_node run = RunAfter(at)) return run.child("w:rPr");
+  }
   return wml::ParagraphMarkProperties(wml::ParagraphOf(at.parent));
 }
 

@@ -41,8 +41,11 @@ struct TextFormat {
 
 // The run whose text stands right before the point in its paragraph, or an empty handle.
 pugi::xml_node RunBefore(Point at);
-// What new text at the point looks like: the text just before it, else the paragraph mark.
-pugi::xml_node FormatAt(Point at);
+// The run whose text stands right after the point in its paragraph, or an empty handle.
+pugi::xml_node RunAfter(Point at);
+// What new text at the point looks like: the text just before it; at the start of a paragraph
+// the text after it when orTextAfter is set (as typing in Word does); else the paragraph mark.
+pugi::xml_node FormatAt(Point at, bool orTextAfter);
 // Whether a w:t holding the text needs xml:space="preserve" to keep its blanks.
 bool NeedsPreserve(std::string_view text);
 

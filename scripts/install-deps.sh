@@ -2,7 +2,8 @@
 # Installs the Debian packages that building and testing need (as root, or through sudo).
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libzip-dev)
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libzip-dev
+  python3 libreoffice-writer-nogui)
 
 missing=()
 for p in "${packages[@]}"; do

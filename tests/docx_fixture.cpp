@@ -71,12 +71,25 @@ std::string Inline(pugi::xml_node container, bool marks) {
   return out;
 }
 
+// A paragraph: its properties other than the mark's in parentheses, then its content.
+std::string ParagraphText(pugi::xml_node p, bool marks) {
+  std::string props;
+  for (pugi::xml_node child : p.child("w:pPr").children()) {
+    if (std::string_view(child.name()) == "w:rPr") continue;
+    if (!props.empty()) props += ',';
+    std::string name = child.name();
+    props += name.substr(name.find(':') + 1);
+    if (pugi::xml_attribute val = child.attribute("w:val")) props += std::string("=") + val.value();
+  }
+  return (props.empty() ? "" : "(" + props + ") ") + Inline(p, marks);
+}
+
 std::string CellText(pugi::xml_node tc, bool marks) {
   std::string out;
   for (pugi::xml_node child : tc.children()) {
     if (std::string_view(child.name()) == "w:p") {
       if (!out.empty()) out += " / ";
-      out += Inline(child, marks);
+      out += ParagraphText(child, marks);
     } else if (std::string_view(child.name()) == "w:tbl") {
       out += "(table)";
     }
@@ -164,7 +177,7 @@ std::vector<std::string> RenderBody(const std::string& documentXml, bool marks) 
   std::vector<std::string> lines;
   for (pugi::xml_node block : dom.child("w:document").child("w:body").children()) {
     const std::string_view name = block.name();
-    if (name == "w:p") lines.push_back(Inline(block, marks));
+    if (name == "w:p") lines.push_back(ParagraphText(block, marks));
     if (name != "w:tbl") continue;
     for (pugi::xml_node tr : block.children("w:tr")) {
       std::string row = "|";

@@ -20,7 +20,8 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // The body of a document.xml, one line per paragraph and per table row ("| a | b |", a cell's
-// paragraphs joined by " / "). A run with properties reads {props:text}, props its elements
+// paragraphs joined by " / "). A paragraph's own properties come first in parentheses
+// ("(jc=center) text"). A run with properties reads {props:text}, props its elements
 // without the prefix (b, vertAlign=subscript); with marks, bookmarks read [name> and <name].
 std::vector<std::string> RenderBody(const std::string& documentXml, bool marks = false);
 

@@ -1,10 +1,13 @@
-// The embedded engine behind the Word seam: each request's effect, checked on the XML written.
+// The embedded engine behind the Word seam: each request's effect, checked on the XML that the
+// engine writes.
 #include "word/docx_word.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "datafile/data_file.h"
-#include "layouts/object/object_layout.h"
+#include "datafile/table_section.h"
 #include "tests/docx_fixture.h"
 #include "tests/test_support.h"
 
@@ -15,6 +18,8 @@ using testing_support::BookmarkStart;
 using testing_support::Paragraph;
 using testing_support::RenderBody;
 using testing_support::TextRun;
+using Lines = std::vector<std::string>;
+using Requests = std::function<void(word::WordConnection&)>;
 
 const word::CodePage& Utf8() {
   static const word::CodePage codePage("UTF-8");
@@ -28,56 +33,402 @@ struct Opened {
     word.Connect();
     word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
   }
-  std::vector<std::string> Body(bool marks = false) const {
-    return RenderBody(word.DocumentXml(), marks);
-  }
+  Lines Body(bool marks = false) const { return RenderBody(word.DocumentXml(), marks); }
 
   testing_support::TempFile file;
   word::DocxWord word;
 };
+
+std::string Cell(const std::string& content) {
+  return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + content + "</w:tc>";
+}
 
 std::string Table(const std::vector<std::vector<std::string>>& rows) {
   std::string out =
       "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders></w:tblPr>";
   for (const auto& row : rows) {
     out += "<w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr>";
-    for (const auto& cell : row)
-      out += "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + cell + "</w:tc>";
+    for (const auto& cell : row) out += Cell(cell);
     out += "</w:tr>";
   }
   return out + "</w:tbl>";
 }
 
-TEST(DocxWordMpRow, ComesOutAsANewRowOfTheTableThatHoldsMp) {
-  Opened doc(Paragraph(TextRun("Объект")) +
-             Table({{Paragraph(TextRun("№", "<w:b/>")), Paragraph(TextRun("Площадь", "<w:b/>")),
-                     Paragraph(TextRun("Погрешность", "<w:b/>") + BookmarkStart(1, "Mp") +
-                               BookmarkEnd(1))},
-                    {Paragraph(TextRun("итого")), Paragraph(""), Paragraph("")}}) +
-             Paragraph(""));
-  word::WordConnection& w = doc.word;
+// A paragraph with a bookmark around (or at) content.
+std::string Marked(const std::string& before, int id, const std::string& name,
+                   const std::string& content, const std::string& after) {
+  return Paragraph(before + BookmarkStart(id, name) + content + BookmarkEnd(id) + after);
+}
+
+struct Case {
+  const char* name;
+  std::string body;
+  Requests requests;
+  Lines expected;
+};
+
+void Check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Opened doc(c.body);
+    c.requests(doc.word);
+    EXPECT_EQ(doc.Body(), c.expected) << c.name;
+  }
+}
+
+TEST(DocxWordInsertAfter, LandsAfterTheBookmarkLookingLikeTheTextBeforeIt) {
+  const std::string bold = "<w:b/>";
+  Check({
+      {"empty bookmark takes the look of the text before",
+       Marked(TextRun("Дом: ", bold), 1, "Name", "", TextRun(" конец")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Name", u"Иванов"); },
+       {"{b:Дом: }{b:Иванов} конец"}},
+      {"bookmark with content: after it, in its look",
+       Marked(TextRun("a "), 1, "Name", TextRun("old", "<w:i/>"), TextRun(" z")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Name", u"new"); },
+       {"a {i:old}{i:new} z"}},
+      {"bookmark across runs: the look of its last run",
+       Marked("", 1, "Name", TextRun("x", bold) + TextRun("y", "<w:u w:val=\"single\"/>"), ""),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Name", u"!"); },
+       {"{b:x}{u=single:y}{u=single:!}"}},
+      {"nothing before: the paragraph mark's look",
+       Paragraph(BookmarkStart(1, "Name") + BookmarkEnd(1), "<w:rPr><w:sz w:val=\"28\"/></w:rPr>"),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Name", u"v"); },
+       {"{sz=28:v}"}},
+      {"a second insertion lands before the first",
+       Marked(TextRun("Char7:"), 1, "Char7", "", ""),
+       [](auto& w) {
+         w.BookmarkRangeInsertAfter(u"Char7", u"line 11");
+         w.BookmarkRangeInsertAfter(u"Char7", u"line 12");
+       },
+       {"Char7:line 12line 11"}},
+      {"in a table cell",
+       Table({{Marked(TextRun("N"), 1, "InCell", "", "")}}),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"InCell", u"42"); },
+       {"| N42 |"}},
+      {"CR LF starts a paragraph with the current one's properties",
+       Paragraph(TextRun("A") + BookmarkStart(1, "Name") + BookmarkEnd(1) + TextRun("Z"),
+                 "<w:jc w:val=\"center\"/>"),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Name", u"1\r\n2\r3\n4"); },
+       {"(jc=center) A1", "(jc=center) 2", "(jc=center) 3", "(jc=center) 4Z"}},
+      {"the name is matched without regard to case, Cyrillic too",
+       Marked("", 1, "ДомNo", "", ""),
+       [](auto& w) {
+         EXPECT_TRUE(w.BookmarksExists(u"домno"));
+         EXPECT_FALSE(w.BookmarksExists(u"дом"));
+         w.BookmarkRangeInsertAfter(u"ДОМNO", u"x");
+       },
+       {"x"}},
+      {"a bookmark ending after a whole paragraph: the start of the next one",
+       Paragraph(BookmarkStart(1, "Whole") + TextRun("first")) + BookmarkEnd(1) +
+           Paragraph(TextRun("second")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Whole", u">"); },
+       {"first", ">second"}},
+      {"tabs and manual line breaks become run elements",
+       Marked("", 1, "Name", "", ""),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Name", u"a\tb\vc"); },
+       {"a\\tb\\vc"}},
+  });
+}
+
+TEST(DocxWordTypeText, ReplacesTheSelectionAndLeavesThePointAfterIt) {
+  Check({
+      {"an empty bookmark: the text follows it",
+       Marked(TextRun("N: ", "<w:b/>"), 1, "B", "", ""),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionTypeText(u"1");
+         w.SelectionTypeText(u"2");
+         EXPECT_TRUE(w.BookmarksExists(u"B"));
+       },
+       {"{b:N: }{b:1}{b:2}"}},
+      {"a bookmark with content: replaced, in the look of its first character",
+       Marked(TextRun("["), 1, "B", TextRun("old", "<w:i/>") + TextRun("er"), TextRun("]")),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionTypeText(u"new");
+         EXPECT_FALSE(w.BookmarksExists(u"B"));  // typing over a bookmark's text removes it
+       },
+       {"[{i:new}]"}},
+      {"a bookmark across paragraphs: they join",
+       Paragraph(TextRun("A") + BookmarkStart(1, "B") + TextRun("x")) +
+           Paragraph(TextRun("y") + BookmarkEnd(1) + TextRun("C"), "<w:jc w:val=\"right\"/>"),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionTypeText(u"-");
+       },
+       {"(jc=right) A-C"}},
+      {"a document list: one paragraph per entry, none empty between",
+       Marked(TextRun("Документы: "), 1, "Docum", "", ""),
+       [](auto& w) {
+         w.BookmarkSelect(u"Docum");
+         for (const char16_t* piece : {u"Акт", u"\r\n", u"План", u"\r\n", u"Схема"})
+           w.SelectionTypeText(piece);
+       },
+       {"Документы: Акт", "План", "Схема"}},
+      {"subscript for what is typed next",
+       Marked("", 1, "B", "", ""),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionTypeText(u"M");
+         w.SelectionFontSubscript(1);
+         w.SelectionTypeText(u"t");
+         w.SelectionFontSubscript(0);
+         w.SelectionTypeText(u" = 5");
+       },
+       {"M{vertAlign=subscript:t} = 5"}},
+      {"EndKey goes to the end of the paragraph",
+       Marked(TextRun("a"), 1, "B", TextRun("b"), TextRun("c")),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionEndKey(word::wdLine);
+         w.SelectionTypeText(u"!");
+       },
+       {"abc!"}},
+      {"MoveRight steps over one character",
+       Marked("", 1, "B", "", TextRun("abc")),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionCollapse(word::wdCollapseStart);
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"X");
+       },
+       {"aXbc"}},
+      {"MoveRight collapses a range to its end",
+       Marked("", 1, "B", TextRun("ab"), TextRun("c")),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"X");
+       },
+       {"abXc"}},
+      {"MoveRight from a paragraph's end into the next paragraph",
+       Marked(TextRun("a"), 1, "B", "", "") + Paragraph(TextRun("b")),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionEndKey(word::wdLine);
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"X");
+       },
+       {"a", "Xb"}},
+      {"MoveRight from a paragraph's end into the table that follows",
+       Marked(TextRun("a"), 1, "B", "", "") + Table({{Paragraph(TextRun("c1"))}}),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionEndKey(word::wdLine);
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"X");
+       },
+       {"a", "| Xc1 |"}},
+  });
+}
+
+TEST(DocxWordTables, CellsRowsAndMovesBetweenThem) {
+  const std::string boldCell = Paragraph(TextRun("old", "<w:b/>"), "<w:jc w:val=\"center\"/>");
+  const std::string body = Table({{Paragraph(TextRun("h1")), Paragraph(TextRun("h2"))},
+                                  {boldCell, Paragraph(TextRun("x") + TextRun("y"))}}) +
+                           Paragraph(TextRun("after"));
+  Check({
+      {"a cell's text is replaced, keeping its paragraph and run formatting",
+       body,
+       [](auto& w) {
+         EXPECT_EQ(w.TableRowsCount(1), 2);
+         w.TableCellSelect(1, 2, 1);
+         w.SelectionTypeText(u"new");
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionTypeText(u"");
+       },
+       {"| h1 | h2 |", "| (jc=center) {b:new} |  |", "after"}},
+      {"a row below copies the properties and the first run's look, no text",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 1);
+         w.SelectionInsertRowsBelow(1);
+         EXPECT_EQ(w.TableRowsCount(1), 3);
+         w.TableCellSelect(1, 3, 1);
+         w.SelectionTypeText(u"n");
+       },
+       {"| h1 | h2 |", "| (jc=center) {b:old} | xy |", "| (jc=center) {b:n} |  |", "after"}},
+      {"a row above, left selected: Collapse puts the point in its first cell",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionInsertRows(1);
+         w.SelectionCollapse(word::wdCollapseStart);
+         w.SelectionTypeText(u"A");
+       },
+       {"| h1 | h2 |", "| (jc=center) {b:A} |  |", "| (jc=center) {b:old} | xy |", "after"}},
+      {"MoveRight: from a cell's end to the next cell, and to the next row",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 1, 1);
+         w.SelectionTypeText(u"1");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"2");
+         w.SelectionEndKey(word::wdLine);
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"3");
+       },
+       {"| 1 | 2h2 |", "| (jc=center) {b:3}{b:old} | xy |", "after"}},
+      {"MoveRight from the last cell leaves the table",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionTypeText(u"z");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u">");
+       },
+       {"| h1 | h2 |", "| (jc=center) {b:old} | z |", ">after"}},
+  });
+}
+
+TEST(DocxWordTables, TheRowsOfTheXmlAreCopiedExactly) {
+  Opened doc(Table({{Cell(Paragraph(TextRun("a", "<w:b/>"), "<w:jc w:val=\"center\"/>"))}}));
+  doc.word.TableCellSelect(1, 1, 1);
+  doc.word.SelectionInsertRows(1);  // above: always written as XML at once
+  const std::string xml = doc.word.DocumentXml();
+  const size_t second = xml.find("<w:tr>", xml.find("<w:tr>") + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(xml.find("<w:trPr><w:trHeight w:val=\"300\"/></w:trPr>", second), std::string::npos);
+  EXPECT_NE(xml.find("<w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>"), std::string::npos);
+  EXPECT_EQ(xml.find("<w:t>a</w:t>"), xml.rfind("<w:t>a</w:t>"));  // the text is not copied
+}
+
+TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
+  const std::string noMember = "The requested member of the collection does not exist.";
+  const std::string notInTable =
+      "This method or property is not available because some or all of the object does not "
+      "refer to a table.";
+  struct Refusal {
+    const char* name;
+    Requests request;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {"missing bookmark in Item", [](auto& w) { w.BookmarkSelect(u"Nope"); },
+       noMember + " (the document has no bookmark \"Nope\")"},
+      {"insert after a missing bookmark",
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Nope", u"x"); },
+       noMember + " (the document has no bookmark \"Nope\")"},
+      {"table out of range", [](auto& w) { w.TableRowsCount(3); },
+       noMember + " (table 3 asked for, the document has 1 table)"},
+      {"table zero", [](auto& w) { w.TableCellSelect(0, 1, 1); },
+       noMember + " (table 0 asked for, the document has 1 table)"},
+      {"row out of range", [](auto& w) { w.TableCellSelect(1, 3, 1); },
+       noMember + " (row 3 asked for, table 1 has 2 rows)"},
+      {"a row with fewer cells than asked (a merged cell is one)",
+       [](auto& w) { w.TableCellSelect(1, 2, 3); },
+       noMember + " (column 3 asked for, row 2 of table 1 has 2 cells)"},
+      {"a row request outside a table",
+       [](auto& w) {
+         w.BookmarkSelect(u"Out");
+         w.SelectionInsertRows(1);
+       },
+       notInTable},
+      {"a bookmark start without its end",
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Half", u"x"); },
+       "bookmark \"Half\" has a start but no end in the template"},
+      {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
+       "the text holds the control character 1, which a Word document cannot hold"},
+  };
+  const std::string merged =
+      "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
+  const std::string body = Marked("", 1, "Out", "", "") + Paragraph(BookmarkStart(2, "Half")) +
+                           "<w:tbl><w:tr>" + Cell(Paragraph("")) + Cell(Paragraph("")) +
+                           Cell(Paragraph("")) + "</w:tr><w:tr>" + merged + "</w:tr></w:tbl>";
+  for (const Refusal& r : refusals) {
+    Opened doc(body);
+    try {
+      r.request(doc.word);
+      ADD_FAILURE() << r.name << ": not refused";
+    } catch (const word::WordError& e) {
+      EXPECT_EQ(e.what(), r.message) << r.name;
+    }
+  }
+  word::DocxWord closed(Utf8());
+  EXPECT_THROW(closed.BookmarksExists(u"x"), word::WordError);
+}
+
+// The object layout's Mp sequence, as it asks Word.
+void MpRow(word::WordConnection& w, std::u16string_view v1, std::u16string_view v2,
+           std::u16string_view v3) {
   w.BookmarkSelect(u"Mp");
   w.SelectionEndKey(word::wdLine);
   w.SelectionMoveRight(word::wdCharacter, 1);
   w.SelectionInsertRows(1);
   w.SelectionCollapse(word::wdCollapseStart);
-  w.SelectionTypeText(u"1");
+  w.SelectionTypeText(v1);
   w.SelectionMoveRight(word::wdCharacter, 1);
-  w.SelectionTypeText(u"56,3");
+  w.SelectionTypeText(v2);
   w.SelectionMoveRight(word::wdCharacter, 1);
   w.SelectionTypeText(u"M");
   w.SelectionFontSubscript(1);
   w.SelectionTypeText(u"t");
   w.SelectionFontSubscript(0);
   w.SelectionTypeText(u" = ");
-  w.SelectionTypeText(u"0,1");
-  EXPECT_EQ(doc.Body(), (std::vector<std::string>{
-                            "Объект",
-                            "| {b:№} | {b:Площадь} | {b:Погрешность} |",
-                            "| 1 | 56,3 | M{vertAlign=subscript:t} = 0,1 |",
-                            "| итого |  |  |",
-                            "",
-                        }));
+  w.SelectionTypeText(v3);
+}
+
+TEST(DocxWordMpRow, ComesOutAsANewRowOfTheTableThatHoldsMp) {
+  const std::string body =
+      Paragraph(TextRun("Объект")) +
+      Table(
+          {{Paragraph(TextRun("№", "<w:b/>")), Paragraph(TextRun("Площадь", "<w:b/>")),
+            Paragraph(TextRun("Погрешность", "<w:b/>") + BookmarkStart(1, "Mp") + BookmarkEnd(1))},
+           {Paragraph(TextRun("итого")), Paragraph(""), Paragraph("")}}) +
+      Paragraph("");
+  Check({
+      {"three values",
+       body,
+       [](auto& w) { MpRow(w, u"1", u"56,3", u"0,1"); },
+       {"Объект", "| {b:№} | {b:Площадь} | {b:Погрешность} |",
+        "| 1 | 56,3 | M{vertAlign=subscript:t} = 0,1 |", "| итого |  |  |", ""}},
+      {"two values: the label with nothing after it",
+       body,
+       [](auto& w) { MpRow(w, u"1", u"2", u""); },
+       {"Объект", "| {b:№} | {b:Площадь} | {b:Погрешность} |",
+        "| 1 | 2 | M{vertAlign=subscript:t} =  |", "| итого |  |  |", ""}},
+  });
+}
+
+// A table section typed through the seam, with the compact rows on or off.
+std::string FillRows(const std::string& rowLines, bool compact, const Requests& after = {}) {
+  Opened doc(Table({{Paragraph(TextRun("h")), Paragraph(TextRun("h")), Paragraph(TextRun("h"))},
+                    {Paragraph(TextRun("", "<w:sz w:val=\"20\"/>"), "<w:jc w:val=\"center\"/>"),
+                     Paragraph(""), Paragraph(TextRun("x", "<w:i/>"))}}) +
+             Paragraph(TextRun("after")));
+  doc.word.SetCompactRows(compact);
+  testing_support::TempFile data("rows.txt", "#3\r\n" + rowLines + "#4\r\n");
+  datafile::DataFile file(data.PathString());
+  file.ReadDataLine();
+  EXPECT_TRUE(datafile::FillTableSection(file, doc.word, Utf8(), {1, 3, 10}));
+  if (after) after(doc.word);
+  return doc.word.DocumentXml();
+}
+
+TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
+  std::string lines;
+  for (int i = 0; i < 50; ++i) {
+    lines += std::to_string(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
+             (i % 7 == 3 ? "" : "z") + ";extra\r\n";
+  }
+  const std::string xml = FillRows(lines, false);
+  EXPECT_EQ(FillRows(lines, true), xml);
+  const Lines body = RenderBody(xml);
+  ASSERT_EQ(body.size(), 1u + 50u + 1u);
+  EXPECT_EQ(body[1], "| (jc=center) {sz=20:0} |  Дом <№0> & \"сад\"  | {i:z} |");
+  EXPECT_EQ(body[4], "| (jc=center) {sz=20:3} |  Дом <№3> & \"сад\"  |  |");
+  EXPECT_EQ(body[50], "| (jc=center) {sz=20:49} |  Дом <№49> & \"сад\"  | {i:z} |");
+
+  // A request that needs the rows as XML turns them into XML first.
+  const Requests touch = [](word::WordConnection& w) {
+    w.TableCellSelect(1, 30, 2);
+    w.SelectionTypeText(u"a\r\nb");
+    w.SelectionMoveRight(word::wdCharacter, 1);
+    w.SelectionTypeText(u"c");
+    w.TableCellSelect(1, 51, 1);
+    w.SelectionInsertRows(1);
+  };
+  EXPECT_EQ(FillRows(lines, true, touch), FillRows(lines, false, touch));
 }
 
 }  // namespace

@@ -41,17 +41,20 @@ const word::CodePage& Windows1251() {
 
 std::string Cp1251(std::string_view utf8) { return Windows1251().FromUtf8(utf8); }
 
-TempFile::TempFile(const std::string& name, const std::string& bytes) {
+TempFolder::TempFolder() {
   std::random_device random;
-  folder_ = std::filesystem::temp_directory_path() / ("filltest-" + std::to_string(random()));
-  std::filesystem::create_directories(folder_);
-  path_ = folder_ / name;
-  std::ofstream(path_, std::ios::binary) << bytes;
+  path_ = std::filesystem::temp_directory_path() / ("filltest-" + std::to_string(random()));
+  std::filesystem::create_directories(path_);
 }
 
-TempFile::~TempFile() {
+TempFolder::~TempFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+TempFile::TempFile(const std::string& name, const std::string& bytes)
+    : path_(folder_.Path() / name) {
+  std::ofstream(path_, std::ios::binary) << bytes;
 }
 
 std::string DataLines(const std::vector<std::string>& utf8Lines) {

@@ -44,16 +44,28 @@ class RecordingWord : public word::TraceWord {
 std::string Cp1251(std::string_view utf8);
 const word::CodePage& Windows1251();
 
+// A fresh temporary folder, removed with the object.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // A file in a fresh temporary folder, removed with the object.
 class TempFile {
  public:
   TempFile(const std::string& name, const std::string& bytes);
-  ~TempFile();
   const std::filesystem::path& Path() const { return path_; }
   std::string PathString() const { return path_.string(); }
 
  private:
-  std::filesystem::path folder_;
+  TempFolder folder_;
   std::filesystem::path path_;
 };
 

@@ -157,6 +157,11 @@ std::string DocxWord::DocumentXml() const {
   return document_->Serialize();
 }
 
+void DocxWord::SetCompactRows(bool enabled) {
+  if (!document_) throw WordError(kNoDocument);
+  document_->SetCompactRowsEnabled(enabled);
+}
+
 void DocxWord::Save(const std::string& path, bool force) const {
   if (!document_) throw docx::PackageError("no document is open; nothing to save");
   std::error_code error;

@@ -52,6 +52,9 @@ class DocxWord : public WordConnection {
   void Save(const std::string& path, bool force) const;
   // The main document part as it now reads.
   std::string DocumentXml() const;
+  // Off: rows added at a table's end become XML at once instead of being held compactly
+  // (slower, the same document; for comparing the two ways). Takes effect on the open document.
+  void SetCompactRows(bool enabled);
 
  private:
   template <typename Request>

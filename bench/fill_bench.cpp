@@ -1,0 +1,200 @@
+// Load, fill and save of the house document by the embedded engine, each measured on its own,
+// with section #3 of 10,000 and 100,000 rows, and the floor of parsing, serializing and zipping
+// the same filled document. The targets are checked at the end of the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bench/house_workload.h"
+#include "bench/package_floor.h"
+#include "bench/target_report.h"
+#include "datafile/data_file.h"
+#include "layouts/house/house_layout.h"
+#include "tests/docx_fixture.h"
+#include "tests/process_run.h"
+#include "word/code_page.h"
+#include "word/docx_word.h"
+
+namespace bench {
+namespace {
+
+constexpr int kSmall = 10'000;
+constexpr int kLarge = 100'000;
+
+const word::CodePage& Windows1251() {
+  static const word::CodePage codePage("WINDOWS-1251");
+  return codePage;
+}
+
+// The workload's paths are UTF-8, as the file system names them.
+const word::CodePage& Utf8() {
+  static const word::CodePage codePage("UTF-8");
+  return codePage;
+}
+
+std::unique_ptr<word::DocxWord> Load(const HouseWorkload& workload) {
+  auto document = std::make_unique<word::DocxWord>(Utf8());
+  document->Connect();
+  document->DocumentsOpen(word::Utf8ToUtf16(workload.templ.string()));
+  return document;
+}
+
+void Fill(word::DocxWord& document, const HouseWorkload& workload) {
+  datafile::DataFile data(workload.dataFile.string());
+  layouts::FillContext fill{
+      data, document, Windows1251(), [] {}, [] { return std::string("16.12.2026"); }, "1"};
+  if (layouts::house::FillHouseDocument(fill) != layouts::LayoutEnd::kComplete) {
+    throw std::runtime_error("the house fill ended early");
+  }
+}
+
+void Save(word::DocxWord& document, const HouseWorkload& workload) {
+  document.Save(workload.output.string(), true);
+}
+
+std::string DocumentXmlOf(const std::filesystem::path& package) {
+  return testing_support::ReadParts(testing_support::ReadFileBytes(package))
+      .at("word/document.xml");
+}
+
+// The filled document's main part, made once for each row count.
+const std::string& FilledDocumentXml(int rows) {
+  static std::map<int, std::string> made;
+  std::string& xml = made[rows];
+  if (xml.empty()) {
+    const HouseWorkload& workload = HouseWorkloadWithRows(rows);
+    auto document = Load(workload);
+    Fill(*document, workload);
+    Save(*document, workload);
+    xml = DocumentXmlOf(workload.output);
+  }
+  return xml;
+}
+
+void BM_Load(benchmark::State& state) {
+  const HouseWorkload& workload = HouseWorkloadWithRows(kSmall);
+  for (auto _ : state) benchmark::DoNotOptimize(Load(workload));
+}
+
+void BM_Fill(benchmark::State& state) {
+  const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document = Load(workload);
+    state.ResumeTiming();
+    Fill(*document, workload);
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_Save(benchmark::State& state) {
+  const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto document = Load(workload);
+    Fill(*document, workload);
+    state.ResumeTiming();
+    Save(*document, workload);
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_Floor(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const std::string& xml = FilledDocumentXml(rows);
+  const HouseWorkload& workload = HouseWorkloadWithRows(rows);
+  const std::map<std::string, std::string> otherParts = OtherParts(workload.templ);
+  const auto floorOutput = workload.folder / "floor.docx";
+  for (auto _ : state) ParseSerializeAndZip(xml, otherParts, floorOutput);
+}
+
+void RowCounts(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Arg(kSmall)->Arg(kLarge)->Iterations(5);
+}
+
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Fill)->Apply(RowCounts);
+BENCHMARK(BM_Save)->Apply(RowCounts);
+BENCHMARK(BM_Floor)->Apply(RowCounts);
+
+std::string Fixed(double value, int digits) {
+  std::ostringstream text;
+  text.setf(std::ios::fixed);
+  text.precision(digits);
+  text << value;
+  return text.str();
+}
+
+std::string Ms(double seconds) {
+  return Fixed(seconds * 1000, 1) + " ms";
+}
+
+std::vector<TargetResult> Targets(const TargetReporter& reporter) {
+  std::vector<TargetResult> results;
+  const auto time = [&](const std::string& name, int rows) {
+    return reporter.Seconds(name + "/" + std::to_string(rows));
+  };
+  const auto fillSave = [&](int rows) -> std::optional<double> {
+    const auto fill = time("BM_Fill", rows);
+    const auto save = time("BM_Save", rows);
+    if (!fill || !save) return std::nullopt;
+    return *fill + *save;
+  };
+
+  const auto large = fillSave(kLarge);
+  const auto floor = time("BM_Floor", kLarge);
+  if (large && floor) {
+    results.push_back(
+        {"fill + save of 100,000 rows within 1.5x the floor",
+         Ms(*large) + " against " + Ms(*floor) + " (" + Fixed(*large / *floor, 2) + "x)",
+         *large <= 1.5 * *floor});
+  }
+  const auto small = fillSave(kSmall);
+  if (large && small) {
+    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x",
+                       Ms(*small) + " to " + Ms(*large) + " (" + Fixed(*large / *small, 2) + "x)",
+                       *large <= 11 * *small});
+  }
+
+  // The peak memory of the program itself, run as a user runs it on the 100,000-row file.
+  const HouseWorkload& workload = HouseWorkloadWithRows(kLarge);
+  const testing_support::ProcessResult run = testing_support::RunProcess(
+      {FILL_HOUSEFILL, "--force", "--output=" + workload.output.string(),
+       workload.dataFile.string(), "1"},
+      std::chrono::seconds(600));
+  if (run.status != 0) {
+    results.push_back({"peak memory", "housefill failed: " + run.err, false});
+  } else {
+    const double xmlMiB = DocumentXmlOf(workload.output).size() / 1048576.0;
+    const double peakMiB = run.peakMemoryKiB / 1024.0;
+    const double limit = 4 * xmlMiB + 64;
+    results.push_back({"peak memory within 4x the output's document.xml plus 64 MiB",
+                       Fixed(peakMiB, 1) + " MiB, limit " + Fixed(limit, 1) +
+                           " MiB (document.xml " + Fixed(xmlMiB, 1) + " MiB)",
+                       peakMiB <= limit});
+  }
+  return results;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  bench::TargetReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bool pass = bench::PrintTargets(bench::Targets(reporter));
+  benchmark::Shutdown();
+  bench::RemoveWorkloads();
+  return pass ? 0 : 1;
+}

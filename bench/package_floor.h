@@ -1,0 +1,18 @@
+// The floor that no fill can beat: parse the filled word/document.xml with pugixml, serialize it
+// again and zip it with the template's other parts into a package.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace bench {
+
+// Every part of a package but word/document.xml, name -> bytes.
+std::map<std::string, std::string> OtherParts(const std::filesystem::path& package);
+
+void ParseSerializeAndZip(const std::string& documentXml,
+                          const std::map<std::string, std::string>& otherParts,
+                          const std::filesystem::path& output);
+
+}  // namespace bench

@@ -1,0 +1,34 @@
+#include "bench/target_report.h"
+
+#include <iostream>
+
+namespace bench {
+
+void TargetReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+    std::string name = run.run_name.function_name;
+    if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+    seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+  }
+}
+
+std::optional<double> TargetReporter::Seconds(const std::string& benchmark) const {
+  const auto found = seconds_.find(benchmark);
+  if (found == seconds_.end()) return std::nullopt;
+  return found->second;
+}
+
+bool PrintTargets(const std::vector<TargetResult>& results) {
+  bool all = true;
+  std::cout << "\nTargets\n";
+  for (const TargetResult& result : results) {
+    std::cout << (result.pass ? "  PASS  " : "  FAIL  ") << result.target << ": " << result.figures
+              << "\n";
+    all = all && result.pass;
+  }
+  return all;
+}
+
+}  // namespace bench

@@ -1,0 +1,168 @@
+// The console front with the embedded engine: where the filled document goes, when it is
+// written, and the exit status and message of each outcome.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/console_front.h"
+#include "app/exit_status.h"
+#include "layouts/object/object_layout.h"
+#include "tests/docx_fixture.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BookmarkEnd;
+using testing_support::BookmarkStart;
+using testing_support::Paragraph;
+using testing_support::TextRun;
+
+const app::Program kObjectFill{"objectfill", &layouts::object::FillObjectDocument, false};
+
+constexpr const char* kBookmarks[] = {
+    "KadNumber", "KadUses", "KadInName",  "KadInAtestat", "KadInTel",   "KadInAdres", "KadInNameS",
+    "Date1",     "Docum",   "Conclusion", "KadInNReg",    "KadInSNILS", "KadInSRO"};
+
+// The object template: a paragraph per bookmark, and a table holding Mp unless left out.
+std::string ObjectTemplate(bool withMp) {
+  std::string body;
+  int id = 1;
+  for (const char* name : kBookmarks) {
+    body +=
+        Paragraph(TextRun(std::string(name) + ": ") + BookmarkStart(id, name) + BookmarkEnd(id));
+    ++id;
+  }
+  const std::string mp = withMp ? BookmarkStart(99, "Mp") + BookmarkEnd(99) : "";
+  body += "<w:tbl><w:tr><w:tc>" + Paragraph(TextRun("Точка")) + "</w:tc><w:tc>" +
+          Paragraph(TextRun("Площадь") + mp) +
+          "</w:tc></w:tr><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>";
+  return testing_support::DocxBytes(body);
+}
+
+const std::vector<std::string> kObjectData = {"77:01:0001001:1234",
+                                              "Нежилое здание",
+                                              "Петров П. П.",
+                                              "77-11-123",
+                                              "+7 495 000",
+                                              "Москва",
+                                              "Петров",
+                                              "16.12.2026",
+                                              "Акт\\nПлан",
+                                              "Работы выполнены",
+                                              "12345",
+                                              "123-456-789 00",
+                                              "СРО «Кадастр»",
+                                              "#3",
+                                              "1;56,3;0,1"};
+
+struct FrontRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A folder with obj.txt and, unless left out, its template obj.doc.
+struct Folder {
+  explicit Folder(const std::string& templateBytes)
+      : data("obj.txt", testing_support::DataLines(kObjectData)) {
+    if (!templateBytes.empty()) testing_support::WriteFileBytes(Path("obj.doc"), templateBytes);
+  }
+  fs::path Path(const std::string& name) const { return data.Path().parent_path() / name; }
+  FrontRun Fill(std::vector<std::string> options = {}) const {
+    std::vector<std::string> args = {"objectfill"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(data.PathString());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    FrontRun run;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.status = app::RunConsoleFront(kObjectFill, static_cast<int>(argv.size()), argv.data());
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+  }
+  std::string FilledXml(const std::string& name = "obj.filled.docx") const {
+    return testing_support::ReadParts(testing_support::ReadFileBytes(Path(name)))
+        .at("word/document.xml");
+  }
+  testing_support::TempFile data;
+};
+
+TEST(DocxFront, FillsSavesBesideTheTemplateAndNeverOverwritesWithoutForce) {
+  const std::string templateBytes = ObjectTemplate(true);
+  Folder folder(templateBytes);
+  const std::string output = folder.Path("obj.filled.docx").string();
+
+  const FrontRun first = folder.Fill();
+  EXPECT_EQ(first.status, app::kExitFilled) << first.err;
+  EXPECT_EQ(first.out, "objectfill: the filled document is " + output + "\n");
+  const auto body = testing_support::RenderBody(folder.FilledXml());
+  EXPECT_EQ(body.front(), "KadNumber: 77:01:0001001:1234");
+  EXPECT_EQ(body[8], "Docum: Акт");
+  EXPECT_EQ(body[9], "План");
+  EXPECT_EQ(body[14], "| Точка | Площадь |");
+  EXPECT_EQ(body[15], "| 1 | 56,3 |");  // a two-cell table: "Mt = " follows in the next row
+  EXPECT_EQ(testing_support::ReadFileBytes(folder.Path("obj.doc")), templateBytes);
+
+  testing_support::WriteFileBytes(output, "edited by hand");
+  const FrontRun second = folder.Fill();
+  EXPECT_EQ(second.status, app::kExitOutput);
+  EXPECT_NE(second.err.find("already exists and is not overwritten"), std::string::npos)
+      << second.err;
+  EXPECT_EQ(testing_support::ReadFileBytes(output), "edited by hand");
+
+  EXPECT_EQ(folder.Fill({"--force"}).status, app::kExitFilled);
+  EXPECT_NE(folder.FilledXml().find("77:01:0001001:1234"), std::string::npos);
+
+  const std::string elsewhere = folder.Path("другой.docx").string();
+  const FrontRun third = folder.Fill({"--output=" + elsewhere, "--engine=docx"});
+  EXPECT_EQ(third.status, app::kExitFilled) << third.err;
+  EXPECT_NE(folder.FilledXml("другой.docx").find("Петров П. П."), std::string::npos);
+}
+
+TEST(DocxFront, AFailureInsideTheFillStillWritesWhatWasFilled) {
+  Folder folder(ObjectTemplate(false));  // no Mp: the row request fails
+  const FrontRun run = folder.Fill();
+  EXPECT_EQ(run.status, app::kExitLayoutFailure);
+  EXPECT_NE(run.err.find("objectfill: the fill stopped at line 15 of the data file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("The requested member of the collection does not exist."),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("objectfill: the document as filled up to there is written to " +
+                         folder.Path("obj.filled.docx").string()),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(folder.FilledXml().find("СРО «Кадастр»"), std::string::npos);
+}
+
+TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
+  const struct {
+    const char* name;
+    std::string templateBytes;
+    bool removeData;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"no template", "", false, app::kExitTemplate, "cannot open the template"},
+      {"not a Word document", "plain text", false, app::kExitTemplate, "is not a Word document"},
+      {"a ZIP without the main part", testing_support::ZipBytes({{"a.xml", "<a/>"}}), false,
+       app::kExitTemplate, "its package has no word/document.xml"},
+      {"malformed XML", testing_support::ZipBytes({{"word/document.xml", "<w:document><w:body>"}}),
+       false, app::kExitTemplate, "is not well-formed XML"},
+      {"no data file", ObjectTemplate(true), true, app::kExitDataFile, "obj.txt"},
+  };
+  for (const auto& c : cases) {
+    Folder folder(c.templateBytes);
+    if (c.removeData) fs::remove(folder.data.Path());
+    const FrontRun run = folder.Fill();
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx"))) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Runs a program as a child process, as a user would from a shell, and collects what it printed.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ProcessResult {
+  int status = -1;  // the exit status; -1 when the program was killed or did not start
+  bool timedOut = false;
+  std::string out;         // standard output
+  std::string err;         // standard error
+  long peakMemoryKiB = 0;  // the largest resident set the program reached
+};
+
+// Runs argv[0] (searched on the PATH when it holds no '/') with the arguments as given, no
+// shell, standard input closed; kills it after the time limit.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         std::chrono::seconds timeLimit = std::chrono::seconds(60));
+
+// True when a program of that name is found on the PATH.
+bool OnPath(const std::string& program);
+
+}  // namespace testing_support
