@@ -31,7 +31,10 @@ std::string ApplicationTitle() {
   return name;
 }
 
+// The box, and the same "PROGRAM: message" on standard error as the console programs write, for
+// a caller that runs the program from a script.
 void ShowErrorBox(HWND owner, const std::string& message) {
+  std::cerr << ApplicationTitle() << ": " << message << std::endl;
   MessageBoxA(owner, message.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
 }
 

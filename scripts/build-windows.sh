@@ -17,7 +17,7 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-bash scripts/apt-install.sh cmake make dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+bash scripts/apt-install.sh cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
 
 # The Debian source packages of the libraries, from the mirror that the machine already uses.
 fetch_sources() {
@@ -65,5 +65,6 @@ export PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$deps" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DPKG_CONFIG_ARGN=--static \
+  -DFILL_BUILD_BENCH=OFF \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin"
 cmake --build "$build" -j "$jobs"
