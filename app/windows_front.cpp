@@ -86,11 +86,11 @@ class Form1 {
     window_ = CreateWindowExA(0, kClassName, "Form1", WS_OVERLAPPEDWINDOW, 472, 144, 198, 102,
                               nullptr, nullptr, instance, this);
     if (window_ == nullptr) return false;
-    const HWND word1 = CreateWindowExA(
-        0, "BUTTON", "Word1", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 48, 16, 75, 25,
-        window_, reinterpret_cast<HMENU>(kWord1Id), instance, nullptr);
-    if (word1 == nullptr) return false;
-    SendMessageA(word1, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+    word1_ = CreateWindowExA(0, "BUTTON", "Word1",
+                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 48, 16, 75, 25,
+                             window_, reinterpret_cast<HMENU>(kWord1Id), instance, nullptr);
+    if (word1_ == nullptr) return false;
+    SendMessageA(word1_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                  FALSE);
     return true;
   }
@@ -106,6 +106,7 @@ class Form1 {
   int Run() {
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
+    SetFocus(word1_);  // the form's one control is its active control
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       if (IsDialogMessageA(window_, &message)) continue;
@@ -195,6 +196,7 @@ class Form1 {
   FilledOutput output_;
   RunEnvironment env_;
   HWND window_ = nullptr;
+  HWND word1_ = nullptr;
   bool running_ = false;
   bool quitPending_ = false;
   int status_ = kExitFilled;

@@ -10,7 +10,8 @@ native=$(realpath "$3")
 examples=$(realpath "$4")
 
 work=$(mktemp -d /tmp/fill-wine-case.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# A stand-in left by a failed case must not serve the next one.
+trap 'wine "$bin/word_stand_in.exe" --stop >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 log="$work/calls.log"
 saved="$work/stand-in.docx"
 : >"$log"
@@ -50,9 +51,18 @@ press_ok_on_box() {
     sleep 1
     import -window root "$FILL_SCREENSHOTS/$case_name.png" || true
   fi
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  xdotool key --window "$id" Return 2>/dev/null || true
-  xdotool key Return
+  # Keys reach the box once it has the focus; press again while this box is still there.
+  local shown
+  for _ in $(seq 1 5); do
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key Return 2>/dev/null || true
+    for _ in $(seq 1 20); do
+      sleep 0.25
+      shown=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+      grep -qx "$id" <<<"$shown" || return 0
+    done
+  done
+  fail "the error box did not close"
 }
 
 # Runs a Windows program that is to show an error box, and presses its OK.
@@ -158,6 +168,60 @@ case "$case_name" in
     wait_for_stand_in_end
     expect_call "Invoke Documents.Open call(VT_BSTR$(printf ', VT_ERROR:80020004%.0s' {1..11}))"
     expect_no_call "Application.Visible"
+    ;;
+
+  data_file_missing)
+    # The data file cannot be opened: Word is visible with the template, the box says "File
+    # not found", the window stays open, and Word1 runs the fill again on the same Word.
+    cp "$examples/house/house.doc" "$work/"
+    register_stand_in
+    timeout 120 wine "$bin/housefill.exe" "$(winpath "$work/house.txt")" 1 \
+      >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    press_ok_on_box housefill
+    form=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n1) ||
+      fail "the window did not stay open"
+    [ -z "${FILL_SCREENSHOTS:-}" ] || { sleep 1; import -window root "$FILL_SCREENSHOTS/form1.png"; }
+    xdotool windowfocus --sync "$form" 2>/dev/null || true
+    xdotool key space  # Word1 has the focus
+    press_ok_on_box housefill
+    xdotool windowfocus --sync "$form" 2>/dev/null || true
+    xdotool key alt+F4
+    status=0
+    wait $program || status=$?
+    [ "$status" -eq 4 ] || fail "housefill ended with $status, not 4"
+    [ "$(grep -cF "File not found: $(winpath "$work/house.txt")" "$work/stderr")" -eq 2 ] ||
+      fail "not twice \"File not found\": $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    [ "$(grep -c '^CreateInstance$' "$log")" -eq 1 ] || fail "Word was not started once"
+    [ "$(grep -c '^Invoke Documents.Open' "$log")" -eq 2 ] || fail "the button ran no second fill"
+    expect_call "Invoke Application.Visible put(VT_BOOL:-1)"
+    expect_no_call "Bookmarks"
+    ;;
+
+  layout_failure)
+    # A third line that is not an integer: what came before it is written, the box says where
+    # the fill stopped, and the program ends with status 5.
+    cp "$examples/house/"* "$work/"
+    sed -i '3s/.*/x/' "$work/house.txt"
+    register_stand_in
+    run_program_with_box housefill "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 5 ] || fail "housefill ended with $status, not 5"
+    grep -q "line 3" "$work/stderr" || fail "the message names no line: $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    [ "$(grep -c '^Invoke Range.InsertAfter' "$log")" -ge 1 ] || fail "nothing was written"
+    [ -f "$saved" ] || fail "the stand-in saved no document"
+    ;;
+
+  word_request_fails)
+    # Word refuses a request: its own description reaches the box.
+    cp "$examples/object/"* "$work/"
+    register_stand_in --fail=Selection.TypeText
+    run_program_with_box objectfill "$(winpath "$work/object.txt")"
+    [ "$status" -eq 5 ] || fail "objectfill ended with $status, not 5"
+    grep -q "The stand-in was told to fail Selection.TypeText" "$work/stderr" ||
+      fail "Word's description is not shown: $(cat "$work/stderr")"
+    wait_for_stand_in_end
     ;;
 
   *)

@@ -385,7 +385,7 @@ int Serve() {
     application->Release();
   } else {
     result = CoRegisterClassObject(kWordApplication, &factory, CLSCTX_LOCAL_SERVER,
-                                   REGCLS_MULTIPLEUSE, &registration);
+                                   REGCLS_SINGLEUSE, &registration);
   }
   if (FAILED(result)) {
     Log("registration failed");
