@@ -67,8 +67,10 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
 
   RunOutcome outcome;
   outcome.layoutRan = true;
-  layouts::FillContext fill{*data, env.word, env.codePage, env.processMessages, env.today,
-                            program.readsOptionFlag ? request.optionFlag : std::string()};
+  layouts::FillContext fill{
+      *data,        env.word,
+      env.codePage, env.processMessages,
+      env.today,    program.readsOptionFlag ? request.optionFlag : std::string()};
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
   } catch (const datafile::DataFileError& e) {

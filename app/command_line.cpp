@@ -3,7 +3,9 @@
 namespace app {
 namespace {
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsSeparator(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 // The next argument from position i, as the split of the Windows command line gives it.
 std::string NextArgument(std::string_view line, size_t& i) {

@@ -1,6 +1,7 @@
 #include "app/console_front.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "app/usage.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
+#ifdef FILL_WITH_WRITER
+#include "word/writer_word.h"
+#endif
 
 namespace app {
 namespace {
@@ -74,7 +78,8 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
 
   std::unique_ptr<word::CodePage> codePage;
   try {
-    codePage = std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
+    codePage =
+        std::make_unique<word::CodePage>(options.codePage.value_or(word::CodePage::DefaultName()));
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
@@ -82,12 +87,18 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   std::unique_ptr<word::WordConnection> word;
   word::DocxWord* engine = nullptr;  // the embedded engine, whose document is saved at the end
   if (options.engine == Engine::kTrace) {
-    word = std::make_unique<word::TraceWord>([](const std::string& line) {
-      std::cout << line << '\n';
-    });
+    word = std::make_unique<word::TraceWord>(
+        [](const std::string& line) { std::cout << line << '\n'; });
   } else if (options.engine == Engine::kWriter) {
+#ifdef FILL_WITH_WRITER
+    word =
+        std::make_unique<word::WriterWord>(options.pipe.value_or(word::WriterWord::DefaultPipe()),
+                                           isatty(STDERR_FILENO) ? &std::cerr : nullptr);
+#else
     return Fail(program, kExitTemplate,
-                "LibreOffice Writer is not available in this build; use --engine=docx");
+                "this build has no LibreOffice Writer support (--engine=writer): build it with the "
+                "LibreOffice SDK installed (Debian's libreoffice-dev)");
+#endif
   } else {
     auto docx = std::make_unique<word::DocxWord>(FileNameCodePage());
     engine = docx.get();
@@ -98,8 +109,14 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                      [&] { return TodayShortDate(*codePage); }};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
+  if (outcome.status == kExitFilled && outcome.earlyStop) {
+    std::cerr << program.name << ": note: the fill ended at line " << outcome.lastLine
+              << " of the data file (end of data or an empty line); the rest of the document is "
+                 "left as the template has it\n";
+  }
   // Without the layout started (no template, no data file) nothing is written.
   if (engine == nullptr || !outcome.layoutRan) {
+    word.reset();  // the backend lets go of Word (or Writer) before the program reports
     if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
     return kExitFilled;
   }

@@ -4,12 +4,12 @@
 namespace app {
 
 enum ExitStatus : int {
-  kExitFilled = 0,          // a complete fill, or a normal early end at the end of data
-  kExitUsage = 2,           // the command line is wrong
-  kExitTemplate = 3,        // the template could not be opened (or no Word or engine to open it)
-  kExitDataFile = 4,        // the data file could not be opened, read or closed
-  kExitLayoutFailure = 5,   // the fill stopped at a failure; what was written stays
-  kExitOutput = 6,          // the filled document could not be written
+  kExitFilled = 0,         // a complete fill, or a normal early end at the end of data
+  kExitUsage = 2,          // the command line is wrong
+  kExitTemplate = 3,       // the template could not be opened (or no Word or engine to open it)
+  kExitDataFile = 4,       // the data file could not be opened, read or closed
+  kExitLayoutFailure = 5,  // the fill stopped at a failure; what was written stays
+  kExitOutput = 6,         // the filled document could not be written
 };
 
 }  // namespace app

@@ -17,9 +17,10 @@ std::string UsageText(const Program& program) {
       "\n"
       "Options:\n"
       "  --trace            print each Word request instead of filling a document\n"
-      "  --engine=docx      fill with the embedded .docx engine\n"
+      "  --engine=docx      fill with the embedded .docx engine (the default)\n"
       "  --engine=writer    fill in a running LibreOffice Writer\n"
       "  --output=PATH      where the embedded engine writes the filled document\n"
+      "                     (default: the template path less \"doc\", then \"filled.docx\")\n"
       "  --force            let the embedded engine replace an existing output\n"
       "  --pipe=NAME        the UNO pipe of LibreOffice Writer\n"
       "  --codepage=NAME    the data file's code page (default WINDOWS-1251)\n"
@@ -36,6 +37,8 @@ std::string UsageText(const Program& program) {
   return text;
 }
 
-std::string VersionText(const Program& program) { return std::string(program.name) + " 1.0.0\n"; }
+std::string VersionText(const Program& program) {
+  return std::string(program.name) + " 1.0.0\n";
+}
 
 }  // namespace app

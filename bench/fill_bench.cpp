@@ -1,7 +1,12 @@
 // Load, fill and save of the house document by the embedded engine, each measured on its own,
 // with section #3 of 10,000 and 100,000 rows, and the floor of parsing, serializing and zipping
 // the same filled document. The targets are checked at the end of the run.
+//
+// After each iteration the memory it freed goes back to the system (malloc_trim), so that every
+// iteration starts as the program does, in a fresh process: otherwise the small sizes would run
+// on the allocator's warm memory and the large ones, whose blocks it returns, on cold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -89,6 +94,7 @@ void BM_Fill(benchmark::State& state) {
     Fill(*document, workload);
     state.PauseTiming();
     document.reset();
+    malloc_trim(0);
     state.ResumeTiming();
   }
 }
@@ -103,6 +109,7 @@ void BM_Save(benchmark::State& state) {
     Save(*document, workload);
     state.PauseTiming();
     document.reset();
+    malloc_trim(0);
     state.ResumeTiming();
   }
 }
@@ -113,7 +120,12 @@ void BM_Floor(benchmark::State& state) {
   const HouseWorkload& workload = HouseWorkloadWithRows(rows);
   const std::map<std::string, std::string> otherParts = OtherParts(workload.templ);
   const auto floorOutput = workload.folder / "floor.docx";
-  for (auto _ : state) ParseSerializeAndZip(xml, otherParts, floorOutput);
+  for (auto _ : state) {
+    ParseSerializeAndZip(xml, otherParts, floorOutput);
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+  }
 }
 
 void RowCounts(benchmark::internal::Benchmark* b) {
@@ -138,12 +150,20 @@ std::string Ms(double seconds) {
   return Fixed(seconds * 1000, 1) + " ms";
 }
 
+// The time targets are judged on processor time: its ratios hold on a machine that other work
+// shares, where the clock's do not. The clock's figures are shown beside them.
+std::string Ratio(const Timing& over, const Timing& under) {
+  return Ms(over.cpu) + " against " + Ms(under.cpu) + " (" + Fixed(over.cpu / under.cpu, 2) +
+         "x; on the clock " + Ms(over.real) + " against " + Ms(under.real) + ", " +
+         Fixed(over.real / under.real, 2) + "x)";
+}
+
 std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   std::vector<TargetResult> results;
   const auto time = [&](const std::string& name, int rows) {
     return reporter.Seconds(name + "/" + std::to_string(rows));
   };
-  const auto fillSave = [&](int rows) -> std::optional<double> {
+  const auto fillSave = [&](int rows) -> std::optional<Timing> {
     const auto fill = time("BM_Fill", rows);
     const auto save = time("BM_Save", rows);
     if (!fill || !save) return std::nullopt;
@@ -153,16 +173,13 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   const auto large = fillSave(kLarge);
   const auto floor = time("BM_Floor", kLarge);
   if (large && floor) {
-    results.push_back(
-        {"fill + save of 100,000 rows within 1.5x the floor",
-         Ms(*large) + " against " + Ms(*floor) + " (" + Fixed(*large / *floor, 2) + "x)",
-         *large <= 1.5 * *floor});
+    results.push_back({"fill + save of 100,000 rows within 1.5x the floor", Ratio(*large, *floor),
+                       large->cpu <= 1.5 * floor->cpu});
   }
   const auto small = fillSave(kSmall);
   if (large && small) {
-    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x",
-                       Ms(*small) + " to " + Ms(*large) + " (" + Fixed(*large / *small, 2) + "x)",
-                       *large <= 11 * *small});
+    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x", Ratio(*large, *small),
+                       large->cpu <= 11 * small->cpu});
   }
 
   // The peak memory of the program itself, run as a user runs it on the 100,000-row file.

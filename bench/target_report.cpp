@@ -10,11 +10,13 @@ void TargetReporter::ReportRuns(const std::vector<Run>& runs) {
     if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
     std::string name = run.run_name.function_name;
     if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-    seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    const auto iterations = static_cast<double>(run.iterations);
+    seconds_[name] = {run.real_accumulated_time / iterations,
+                      run.cpu_accumulated_time / iterations};
   }
 }
 
-std::optional<double> TargetReporter::Seconds(const std::string& benchmark) const {
+std::optional<Timing> TargetReporter::Seconds(const std::string& benchmark) const {
   const auto found = seconds_.find(benchmark);
   if (found == seconds_.end()) return std::nullopt;
   return found->second;

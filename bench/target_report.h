@@ -11,15 +11,22 @@
 
 namespace bench {
 
-// The console report, also keeping each benchmark's mean real time per iteration.
+// Seconds per iteration: on the clock, and on the processor of the measuring thread.
+struct Timing {
+  double real = 0;
+  double cpu = 0;
+  Timing operator+(const Timing& other) const { return {real + other.real, cpu + other.cpu}; }
+};
+
+// The console report, also keeping each benchmark's mean times per iteration.
 class TargetReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override;
-  // Seconds per iteration of "BM_Name/arg"; none when it did not run (filtered out, failed).
-  std::optional<double> Seconds(const std::string& benchmark) const;
+  // The times of "BM_Name/arg"; none when it did not run (filtered out, failed).
+  std::optional<Timing> Seconds(const std::string& benchmark) const;
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, Timing> seconds_;
 };
 
 struct TargetResult {

@@ -88,6 +88,8 @@ void DataFile::ReadDataLine() {
   }
 }
 
-bool DataFile::IsEndOfData() { return Peek() < 0 && line_.empty(); }
+bool DataFile::IsEndOfData() {
+  return Peek() < 0 && line_.empty();
+}
 
 }  // namespace datafile

@@ -7,7 +7,9 @@
 namespace datafile {
 namespace {
 
-bool IsMarkerLine(const std::string& line) { return !line.empty() && line[0] == '#'; }
+bool IsMarkerLine(const std::string& line) {
+  return !line.empty() && line[0] == '#';
+}
 
 }  // namespace
 

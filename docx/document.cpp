@@ -161,6 +161,25 @@ void AppendCompactRow(std::string& out, const Row& row) {
   out += "</w:tr>";
 }
 
+// Word nests a few dozen levels at most; a hostile part nested far deeper is refused before
+// any request walks it.
+void RequireSaneNesting(const pugi::xml_document& dom, const std::string& shownName) {
+  constexpr int kMaxDepth = 256;
+  struct Walker : pugi::xml_tree_walker {
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node&) override {
+      tooDeep = depth() > kMaxDepth;
+      return !tooDeep;
+    }
+  } walker;
+  const_cast<pugi::xml_document&>(dom).traverse(walker);
+  if (walker.tooDeep) {
+    throw PackageError("the template " + shownName +
+                       " is refused as unsafe: its word/document.xml nests " +
+                       "elements more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+}
+
 }  // namespace
 
 std::string FoldBookmarkName(std::string_view name) {
@@ -210,6 +229,7 @@ Document::Document(std::string documentXml, std::string shownName)
   if (!body_) {
     throw PackageError("the template " + shownName_ + " has no document body in word/document.xml");
   }
+  RequireSaneNesting(dom_, shownName_);
   IndexTables(body_);
   IndexBookmarks();
 }
@@ -338,7 +358,9 @@ void Document::IndexBookmarks() {
 
   // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
   // paragraph where its position falls: before the next paragraph's text, or, when no
-  // paragraph follows in the same container, after the previous paragraph's text. Every
+  // paragraph follows in the same container, after the previous paragraph's text. So text
+  // inserted after a bookmark that ends with a paragraph mark starts the next paragraph, and
+  // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
   // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
   // of a paragraph are moved last to first, so that they keep their order.
   std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph

@@ -61,19 +61,19 @@ void Selection::SelectCell(size_t table, size_t row, size_t column) {
 void Selection::Touch() {
   if (!document_.HasCompactRows()) return;
   document_.MaterializeRows();
-  const std::vector<Row>& rows = document_.TableAt(table_).rows;
+  const auto rows = [this]() -> const std::vector<Row>& { return document_.TableAt(table_).rows; };
   switch (kind_) {
     case Kind::kCompactCell:
       kind_ = Kind::kCell;
-      cell_ = rows[row_].cells[column_];
+      cell_ = rows()[row_].cells[column_];
       break;
     case Kind::kCompactPoint:
-      SetPoint(EndOfCell(rows[row_].cells[column_]));
+      SetPoint(EndOfCell(rows()[row_].cells[column_]));
       break;
     case Kind::kCompactRows:
       kind_ = Kind::kRows;
-      firstRow_ = rows[row_].tr;
-      lastRow_ = rows[column_].tr;
+      firstRow_ = rows()[row_].tr;
+      lastRow_ = rows()[column_].tr;
       break;
     default:
       break;

@@ -27,7 +27,8 @@ class Selection {
   // InsertRowsBelow / InsertRows: count new rows below or above the selection's row, which
   // end up selected. RequestError (kNotInTable) outside a table.
   void InsertRows(size_t count, bool below);
-  // MoveRight by characters: a range collapses to its end; a point steps right count times.
+  // MoveRight by characters: a range collapses to its end, which counts as the first step (as
+  // the Right arrow key does); a point steps right count times.
   void MoveRight(size_t count);
   // EndKey with wdLine. The engine lays out no pages, so the line is the paragraph: the
   // insertion point goes to the end of the paragraph that holds the selection's end.
@@ -37,7 +38,7 @@ class Selection {
   // Font.Subscript: on or off for what is typed next at this selection.
   void SetSubscript(bool on);
 
-  bool IsCollapsed() const { return kind_ == Kind::kPoint; }
+  bool IsCollapsed() const { return kind_ == Kind::kPoint || kind_ == Kind::kCompactPoint; }
 
  private:
   // The compact kinds stand in a compact row of a table (the document's own record of rows

@@ -29,7 +29,8 @@ void FillPerson(FillContext& fill, OtherParty otherParty) {
     InsertAfterBookmark(fill, "UsesAdr", b);
   }
   if (otherParty == OtherParty::kDash) {
-    for (std::string_view name : {"Uses", "UsesINN", "UsesOGRN"}) InsertAfterBookmark(fill, name, kDash);
+    for (std::string_view name : {"Uses", "UsesINN", "UsesOGRN"})
+      InsertAfterBookmark(fill, name, kDash);
   }
 }
 

@@ -16,7 +16,9 @@ void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::stri
                                bookmark, text);
 }
 
-bool OptionFlagIsOne(const FillContext& fill) { return fill.optionFlag == "1"; }
+bool OptionFlagIsOne(const FillContext& fill) {
+  return fill.optionFlag == "1";
+}
 
 bool SearchSection(FillContext& fill, std::string_view markerText) {
   return datafile::FindSection(fill.data, markerText);
@@ -27,8 +29,9 @@ bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellVal
                                     {step.table, step.columns, cellValueCount});
 }
 
-void FillCharacteristics(FillContext& fill, std::span<const std::string_view> bookmarks,
-                         const std::function<void(size_t number, const std::string& line)>& afterLine) {
+void FillCharacteristics(
+    FillContext& fill, std::span<const std::string_view> bookmarks,
+    const std::function<void(size_t number, const std::string& line)>& afterLine) {
   for (size_t i = 0; i < bookmarks.size(); ++i) {
     const std::string& line = ReadValueLine(fill);
     if (!bookmarks[i].empty()) InsertAfterBookmark(fill, bookmarks[i], line);

@@ -35,8 +35,9 @@ bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellVal
 // The characteristics block: one line after another, each read, messages processed, then
 // inserted after its bookmark; an empty name passes over its line. afterLine sees each line
 // (numbered from 1) once it has been handled.
-void FillCharacteristics(FillContext& fill, std::span<const std::string_view> bookmarks,
-                         const std::function<void(size_t number, const std::string& line)>& afterLine);
+void FillCharacteristics(
+    FillContext& fill, std::span<const std::string_view> bookmarks,
+    const std::function<void(size_t number, const std::string& line)>& afterLine);
 
 // A constant of the program, written in UTF-8 here, in the fill's code page.
 std::string Local(const FillContext& fill, std::string_view utf8);

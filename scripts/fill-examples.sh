@@ -8,15 +8,10 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)" --target housefill flatfill objectfill
 
 mkdir -p out
-fill() {
-  local program=$1 data=$2 output=$3
-  shift 3
-  "build/release/$program" --force "--output=$output" "$data" "$@"
-  echo "$program: $data -> $output"
-}
-fill housefill examples/house/house.txt out/house.filled.docx 1
-fill flatfill examples/flat/flat.txt out/flat.filled.docx 1
-fill objectfill examples/object/object.txt out/object.filled.docx
+# Each program says where it wrote the filled document.
+build/release/housefill --force --output=out/house.filled.docx examples/house/house.txt 1
+build/release/flatfill --force --output=out/flat.filled.docx examples/flat/flat.txt 1
+build/release/objectfill --force --output=out/object.filled.docx examples/object/object.txt
 
 echo
 echo "The filled examples are in $(pwd)/out:"

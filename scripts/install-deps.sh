@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libzip-dev
-  python3 libreoffice-writer-nogui)
+  python3 libreoffice-writer-nogui libreoffice-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,1 +1,106 @@
+#include "app/batch_run.h"
+
 #include <gtest/gtest.h>
+
+#include "app/exit_status.h"
+#include "layouts/flat/flat_layout.h"
+#include "layouts/object/object_layout.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::RecordingWord;
+using testing_support::TempFile;
+using Lines = std::vector<std::string>;
+
+const app::Program kObject{"objectfill", &layouts::object::FillObjectDocument, false};
+const app::Program kFlat{"flatfill", &layouts::flat::FillFlatDocument, true};
+
+app::RunOutcome Click(RecordingWord& word, const app::Program& program, const std::string& dataPath,
+                      const std::string& flag = "") {
+  app::RunEnvironment env{word, testing_support::Windows1251(), testing_support::Windows1251(),
+                          [&word] { word.ProcessMessages(); },
+                          [] { return std::string("01.01.2027"); }};
+  return app::Word1Click(program, {dataPath, flag}, env);
+}
+
+TEST(BatchRun, StepsBeforeTheLayout) {
+  TempFile data("plan.txt", "");
+  RecordingWord word;
+  const app::RunOutcome outcome = Click(word, kObject, data.PathString());
+  const std::string templatePath = data.Path().parent_path().string() + "/plan.doc";
+  const Lines start(word.log.begin(), word.log.begin() + 11);
+  EXPECT_EQ(start,
+            (Lines{"Connect", "<messages>", "Documents.Open \"" + templatePath + "\"", "<messages>",
+                   "ActiveDocument.Activate", "<messages>", "<messages>", "Visible = True",
+                   "Activate", "<messages>", "<messages>"}));  // the last: line 1 read
+  EXPECT_EQ(outcome.status, app::kExitFilled);
+  EXPECT_TRUE(outcome.earlyStop);  // an empty file ends at line 14
+}
+
+TEST(BatchRun, ALaterRunReusesTheConnection) {
+  TempFile data("plan.txt", "");
+  RecordingWord word;
+  Click(word, kObject, data.PathString());
+  word.log.clear();
+  Click(word, kObject, data.PathString());
+  EXPECT_EQ(word.log.front(), "<messages>");  // no second Connect
+}
+
+TEST(BatchRun, TemplateThatCannotBeOpenedEndsBeforeTheDataFile) {
+  for (int failAt : {1, 2, 3}) {  // Connect, Documents.Open, ActiveDocument.Activate
+    RecordingWord word;
+    word.failAt = failAt;
+    const app::RunOutcome outcome = Click(word, kObject, "/nonexistent/plan.txt");
+    EXPECT_EQ(outcome.status, app::kExitTemplate) << failAt;
+    EXPECT_EQ(outcome.message, "cannot open the template /nonexistent/plan.doc: Word failed");
+    EXPECT_FALSE(outcome.layoutRan);
+    for (const auto& line : word.log) EXPECT_NE(line, "Visible = True");
+  }
+}
+
+TEST(BatchRun, MissingDataFileAfterWordIsVisible) {
+  RecordingWord word;
+  const app::RunOutcome outcome = Click(word, kObject, "/nonexistent/plan.txt");
+  EXPECT_EQ(outcome.status, app::kExitDataFile);
+  EXPECT_EQ(outcome.message, "File not found: /nonexistent/plan.txt");
+  EXPECT_EQ(word.Requests().back(), "Activate");
+}
+
+TEST(BatchRun, LayoutFailureSaysWhereAndKeepsWhatWasWritten) {
+  TempFile data("flat.txt", "x\r\nвид\r\none\r\n");
+  RecordingWord word;
+  const app::RunOutcome outcome = Click(word, kFlat, data.PathString());
+  EXPECT_EQ(outcome.status, app::kExitLayoutFailure);
+  EXPECT_EQ(outcome.message, "the fill stopped at line 3 of the data file " + data.PathString() +
+                                 ": 'one' is not a valid integer value");
+  EXPECT_EQ(word.Writes().size(), 3u);
+}
+
+TEST(BatchRun, WordFailureInsideTheLayoutNamesTheBookmark) {
+  TempFile data("obj.txt", "77:01:1\r\n");
+  RecordingWord word;
+  word.failAt = 8;  // after 5 steps of the frame: Exists, Select, then TypeText of KadNumber
+  const app::RunOutcome outcome = Click(word, kObject, data.PathString());
+  EXPECT_EQ(outcome.status, app::kExitLayoutFailure);
+  EXPECT_EQ(outcome.message, "the fill stopped at line 1 of the data file " + data.PathString() +
+                                 ": bookmark \"KadNumber\": Word failed");
+}
+
+TEST(BatchRun, OptionFlagReachesOnlyTheProgramsThatReadIt) {
+  // With the flag "1" the flat layout searches section 11, which this file lacks: the fill
+  // reads to the end of the file before the characteristics.
+  Lines lines(17, "v");
+  lines[2] = "0";  // the organisation branch
+  for (const char* line : {"1", "#3", "#5", "#10", "c1"}) lines.push_back(line);
+  const std::string bytes = testing_support::DataLines(lines);
+  TempFile data("flat.txt", bytes);
+  for (const auto& [flag, complete] : {std::pair{"1", false}, {"", true}}) {
+    RecordingWord word;
+    const app::RunOutcome outcome = Click(word, kFlat, data.PathString(), flag);
+    EXPECT_EQ(outcome.status, app::kExitFilled) << outcome.message;
+    EXPECT_EQ(outcome.earlyStop, !complete) << flag;
+  }
+}
+
+}  // namespace

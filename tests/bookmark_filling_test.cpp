@@ -1,1 +1,60 @@
+#include "word/bookmark_filling.h"
+
 #include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::RecordingWord;
+using word::BookmarkWrite;
+using Lines = std::vector<std::string>;
+
+TEST(InsertIntoBookmarkName, BothVariants) {
+  RecordingWord word;
+  const auto& cp = testing_support::Windows1251();
+  word::InsertIntoBookmarkName(word, cp, BookmarkWrite::kInsertAfter, "KadUses",
+                               testing_support::Cp1251("Иванов И. И."));
+  word::InsertIntoBookmarkName(word, cp, BookmarkWrite::kSelectAndType, "Docum", "");
+  EXPECT_EQ(word.Requests(), (Lines{
+                                 "Bookmarks.Exists(\"KadUses\")",
+                                 "Bookmarks(\"KadUses\").Range.InsertAfter \"Иванов И. И.\"",
+                                 "Bookmarks.Exists(\"Docum\")",
+                                 "Bookmarks(\"Docum\").Select",
+                                 "Selection.TypeText \"\"",
+                             }));
+}
+
+TEST(InsertIntoBookmarkName, MissingBookmarkIsPassedOver) {
+  RecordingWord word;
+  word.bookmarks = std::set<std::string>{};
+  word::InsertIntoBookmarkName(word, testing_support::Windows1251(), BookmarkWrite::kInsertAfter,
+                               "Name", "x");
+  EXPECT_EQ(word.Requests(), (Lines{"Bookmarks.Exists(\"Name\")"}));
+}
+
+TEST(InsertIntoBookmarkName, FailureNamesTheBookmark) {
+  RecordingWord word;
+  word.failAt = 2;
+  EXPECT_THROW(
+      {
+        try {
+          word::InsertIntoBookmarkName(word, testing_support::Windows1251(),
+                                       BookmarkWrite::kSelectAndType, "KadNumber", "x");
+        } catch (const word::WordError& e) {
+          EXPECT_STREQ(e.what(), "bookmark \"KadNumber\": Word failed");
+          throw;
+        }
+      },
+      word::WordError);
+}
+
+TEST(TraceWord, QuotesTextsReadably) {
+  EXPECT_EQ(word::TraceWord::Quote(u""), "\"\"");
+  EXPECT_EQ(word::TraceWord::Quote(u"a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(word::TraceWord::Quote(u"A\r\nB"), "\"A\" & vbCr & vbLf & \"B\"");
+  EXPECT_EQ(word::TraceWord::Quote(u"\t"), "vbTab");
+  EXPECT_EQ(word::TraceWord::Quote(std::u16string(u"x\0", 2)), "\"x\" & Chr(0)");
+}
+
+}  // namespace

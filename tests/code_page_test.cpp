@@ -1,7 +1,8 @@
+#include "word/code_page.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
-#include "word/code_page.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/command_line.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,8 +16,12 @@ TEST(CommandLine, SplitsAsTheWindowsProgramsDo) {
     Args args;
   };
   const Case cases[] = {
-      {"blanks and controls separate", "prog  a\tb\x01" "c", {"prog", "a", "b", "c"}},
-      {"quotes keep blanks and are dropped", "prog \"C:\\My Files\\plan.txt\" 1",
+      {"blanks and controls separate",
+       "prog  a\tb\x01"
+       "c",
+       {"prog", "a", "b", "c"}},
+      {"quotes keep blanks and are dropped",
+       "prog \"C:\\My Files\\plan.txt\" 1",
        {"prog", "C:\\My Files\\plan.txt", "1"}},
       {"quote inside an argument", "prog ab\"c d\"e", {"prog", "abc de"}},
       {"no escape character", "prog a\\\"b c\"", {"prog", "a\\b c"}},
@@ -25,7 +29,8 @@ TEST(CommandLine, SplitsAsTheWindowsProgramsDo) {
       {"empty pair inside an argument adds nothing", "prog a\"\"b", {"prog", "ab"}},
       {"unclosed quote runs to the end", "prog \"a b", {"prog", "a b"}},
       {"lone quote at the end ends the list", "prog a \"", {"prog", "a"}},
-      {"high bytes belong to the argument", "prog \xC4\xE0\xED\xED\xFB\xE5.txt",
+      {"high bytes belong to the argument",
+       "prog \xC4\xE0\xED\xED\xFB\xE5.txt",
        {"prog", "\xC4\xE0\xED\xED\xFB\xE5.txt"}},
       {"empty line", "", {}},
   };
@@ -53,7 +58,8 @@ TEST(CommandLine, FilledDocumentPathFollowsTheTemplate) {
 }
 
 TEST(CommandLine, OptionsAreTakenOutBeforeTheArguments) {
-  const app::Options o = ParseOptions({"housefill", "--trace", "data.txt", "--codepage=UTF-8", "1", "x"});
+  const app::Options o =
+      ParseOptions({"housefill", "--trace", "data.txt", "--codepage=UTF-8", "1", "x"});
   EXPECT_EQ(o.engine, app::Engine::kTrace);
   EXPECT_EQ(o.codePage, "UTF-8");
   EXPECT_EQ(o.dataPath, "data.txt");

@@ -1,8 +1,9 @@
+#include "datafile/data_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "datafile/data_file.h"
 #include "datafile/integer_line.h"
 #include "datafile/row_line.h"
 #include "tests/test_support.h"
@@ -38,8 +39,16 @@ TEST(DataFile, LineBreaks) {
       {"CR CR LF", "a\r\r\nb", {"a", "b"}},
       {"empty line in the middle", "a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"final empty line is the end of data", "a\r\n\r\n", {"a"}},
-      {"Ctrl-Z ends the text", std::string("a\r\nb\x1A" "c\r\nd", 9), {"a", "b"}},
-      {"Ctrl-Z at a line start", std::string("a\n\x1A" "b\n", 5), {"a"}},
+      {"Ctrl-Z ends the text",
+       std::string("a\r\nb\x1A"
+                   "c\r\nd",
+                   9),
+       {"a", "b"}},
+      {"Ctrl-Z at a line start",
+       std::string("a\n\x1A"
+                   "b\n",
+                   5),
+       {"a"}},
       {"empty file", "", {}},
       {"blank line is no empty line", "a\n \n", {"a", " "}},
   };
@@ -87,17 +96,30 @@ TEST(DataFile, OpenFailuresGiveThePlatformTexts) {
 
 TEST(IntegerLine, AcceptsWhatTheProgramsAlwaysAccepted) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"1", 1},      {" 1", 1},           {"+1", 1},          {"01", 1},
-      {"$1", 1},     {"x1", 1},           {"X1", 1},          {"0x1F", 31},
-      {"0X1f", 31},  {"-1", -1},          {"  -$10", -16},    {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},         {"$FFFFFFFF", -1},  {"$7FFFFFFF", INT32_MAX},
+      {"1", 1},
+      {" 1", 1},
+      {"+1", 1},
+      {"01", 1},
+      {"$1", 1},
+      {"x1", 1},
+      {"X1", 1},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"-1", -1},
+      {"  -$10", -16},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"$FFFFFFFF", -1},
+      {"$7FFFFFFF", INT32_MAX},
   };
-  for (const auto& [line, value] : cases) EXPECT_EQ(datafile::ParseIntegerLine(line), value) << line;
+  for (const auto& [line, value] : cases)
+    EXPECT_EQ(datafile::ParseIntegerLine(line), value) << line;
 }
 
 TEST(IntegerLine, RefusesEverythingElse) {
-  for (const char* line : {"", " ", "1 ", "one", "+", "-", "$", "0x", "1.0", "+-1", "\t1",
-                           "2147483648", "-2147483649", "$100000000", "$G", "1e3", "99999999999999999999"}) {
+  for (const char* line :
+       {"", " ", "1 ", "one", "+", "-", "$", "0x", "1.0", "+-1", "\t1", "2147483648", "-2147483649",
+        "$100000000", "$G", "1e3", "99999999999999999999"}) {
     EXPECT_THROW(datafile::ParseIntegerLine(line), datafile::ConversionError) << '"' << line << '"';
   }
   try {
@@ -113,11 +135,13 @@ TEST(RowLine, SplitsAtSemicolons) {
       {";B", {"", "B"}},          {"ABC", {"ABC"}},     {"", {}},
       {" a ; b", {" a ", " b"}},  {";;", {"", ""}},
   };
-  for (const auto& [line, values] : cases) EXPECT_EQ(datafile::SplitRowLine(line, 10), values) << line;
+  for (const auto& [line, values] : cases)
+    EXPECT_EQ(datafile::SplitRowLine(line, 10), values) << line;
 }
 
 TEST(RowLine, SurplusPiecesAreDropped) {
-  EXPECT_EQ(datafile::SplitRowLine("1;2;3;4;5;6;7;8;9", 7), (Lines{"1", "2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(datafile::SplitRowLine("1;2;3;4;5;6;7;8;9", 7),
+            (Lines{"1", "2", "3", "4", "5", "6", "7"}));
 }
 
 }  // namespace

@@ -59,11 +59,12 @@ std::string Inline(pugi::xml_node container, bool marks) {
         if (part == "w:br") text += "\\v";
       }
       const std::string props = Props(node.child("w:rPr"));
-      out += props.empty() ? text : "{" + props + ":" + text + "}";
+      out += props.empty() ? text
+                           : std::string("{").append(props).append(":").append(text).append("}");
     } else if (name == "w:bookmarkStart") {
-      if (marks) out += std::string("[") + node.attribute("w:name").value() + ">";
+      if (marks) out.append("[").append(node.attribute("w:name").value()).append(">");
     } else if (name == "w:bookmarkEnd") {
-      if (marks) out += "<" + std::string(node.attribute("w:id").value()) + "]";
+      if (marks) out.append("<").append(node.attribute("w:id").value()).append("]");
     } else if (name == "w:hyperlink" || name == "w:ins" || name == "w:smartTag") {
       out += Inline(node, marks);
     }
@@ -81,7 +82,8 @@ std::string ParagraphText(pugi::xml_node p, bool marks) {
     props += name.substr(name.find(':') + 1);
     if (pugi::xml_attribute val = child.attribute("w:val")) props += std::string("=") + val.value();
   }
-  return (props.empty() ? "" : "(" + props + ") ") + Inline(p, marks);
+  return (props.empty() ? std::string() : std::string("(").append(props).append(") ")) +
+         Inline(p, marks);
 }
 
 std::string CellText(pugi::xml_node tc, bool marks) {
@@ -159,11 +161,6 @@ std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {
   return parts;
 }
 
-std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -181,7 +178,8 @@ std::vector<std::string> RenderBody(const std::string& documentXml, bool marks) 
     if (name != "w:tbl") continue;
     for (pugi::xml_node tr : block.children("w:tr")) {
       std::string row = "|";
-      for (pugi::xml_node tc : tr.children("w:tc")) row += " " + CellText(tc, marks) + " |";
+      for (pugi::xml_node tc : tr.children("w:tc"))
+        row.append(" ").append(CellText(tc, marks)).append(" |");
       lines.push_back(row);
     }
   }

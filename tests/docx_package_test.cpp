@@ -36,6 +36,12 @@ std::string MainPart(const std::string& xml) {
          xml + "</w:document>";
 }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string Refusal(const std::string& bytes, const docx::PackageLimits& limits = {}) {
   try {
     docx::Package package = docx::Package::FromBytes(bytes, "plan.doc", limits);
@@ -108,6 +114,12 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
        {},
        "has the root element <html>, not <w:document>"},
       {"no body", ZipBytes({{"word/document.xml", MainPart("")}}), {}, "has no document body"},
+      {"nesting far too deep",
+       ZipBytes(
+           {{"word/document.xml", MainPart("<w:body><w:p>" + Repeat("<w:hyperlink>", 100000) +
+                                           Repeat("</w:hyperlink>", 100000) + "</w:p></w:body>")}}),
+       {},
+       "nests elements more than 256 levels deep"},
       {"a part inflating beyond the limit", ZipBytes({{"word/document.xml", big}}), small,
        "is refused as unsafe: its word/document.xml inflates beyond 1 MiB"},
       {"a part that hides its size", WithDeclaredSize(ZipBytes({{"word/document.xml", big}}), 100),

@@ -18,7 +18,8 @@ std::vector<std::string> RecordingWord::Requests() const {
 std::vector<std::string> RecordingWord::Writes() const {
   std::vector<std::string> out;
   for (const auto& line : log) {
-    if (line.find("InsertAfter") != std::string::npos || line.find("TypeText") != std::string::npos) {
+    if (line.find("InsertAfter") != std::string::npos ||
+        line.find("TypeText") != std::string::npos) {
       out.push_back(line);
     }
   }
@@ -39,7 +40,9 @@ const word::CodePage& Windows1251() {
   return codePage;
 }
 
-std::string Cp1251(std::string_view utf8) { return Windows1251().FromUtf8(utf8); }
+std::string Cp1251(std::string_view utf8) {
+  return Windows1251().FromUtf8(utf8);
+}
 
 TempFolder::TempFolder() {
   std::random_device random;

@@ -12,7 +12,8 @@ namespace {
 // One iconv descriptor, closed with its owner.
 class Iconv {
  public:
-  Iconv(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {
+  Iconv(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       throw CodePageError("unknown code page: " + (to == "UTF-16LE" || to == "UTF-8" ? from : to));
     }
@@ -98,7 +99,9 @@ CodePage::~CodePage() = default;
 CodePage::CodePage(CodePage&&) noexcept = default;
 CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
-const char* CodePage::DefaultName() { return "WINDOWS-1251"; }
+const char* CodePage::DefaultName() {
+  return "WINDOWS-1251";
+}
 
 std::u16string CodePage::ToUtf16(std::string_view text) const {
   return FromUtf16LeBytes(converters_->toUtf16.Convert(text, ("text in " + name_).c_str()));
@@ -108,7 +111,9 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
   return converters_->fromUtf16.Convert(ToUtf16LeBytes(text), ("text for " + name_).c_str());
 }
 
-std::string CodePage::FromUtf8(std::string_view utf8) const { return FromUtf16(Utf8ToUtf16(utf8)); }
+std::string CodePage::FromUtf8(std::string_view utf8) const {
+  return FromUtf16(Utf8ToUtf16(utf8));
+}
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   return Utf16ToUtf8Converter().Convert(ToUtf16LeBytes(text), "UTF-16 text");

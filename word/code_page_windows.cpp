@@ -8,7 +8,8 @@ namespace {
 std::u16string MultiByteToUtf16(UINT codePage, std::string_view text, const char* what) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  const int length =
+      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (length == 0) throw CodePageError(std::string(what) + " cannot be converted to UTF-16");
   std::u16string out(static_cast<size_t>(length), u'\0');
   MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), size,
@@ -34,12 +35,16 @@ std::string Utf16ToMultiByte(UINT codePage, std::u16string_view text, const char
 
 struct CodePage::Converters {};
 
-CodePage::CodePage(std::string name) : name_(std::move(name)) { RequireAsciiCompatible(); }
+CodePage::CodePage(std::string name) : name_(std::move(name)) {
+  RequireAsciiCompatible();
+}
 CodePage::~CodePage() = default;
 CodePage::CodePage(CodePage&&) noexcept = default;
 CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
-const char* CodePage::DefaultName() { return "ANSI"; }
+const char* CodePage::DefaultName() {
+  return "ANSI";
+}
 
 std::u16string CodePage::ToUtf16(std::string_view text) const {
   return MultiByteToUtf16(CP_ACP, text, "text in the ANSI code page");
@@ -49,7 +54,9 @@ std::string CodePage::FromUtf16(std::u16string_view text) const {
   return Utf16ToMultiByte(CP_ACP, text, "text for the ANSI code page");
 }
 
-std::string CodePage::FromUtf8(std::string_view utf8) const { return FromUtf16(Utf8ToUtf16(utf8)); }
+std::string CodePage::FromUtf8(std::string_view utf8) const {
+  return FromUtf16(Utf8ToUtf16(utf8));
+}
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   return Utf16ToMultiByte(CP_UTF8, text, "UTF-16 text");

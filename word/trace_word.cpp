@@ -5,7 +5,9 @@
 namespace word {
 namespace {
 
-std::string Number(int32_t value) { return std::to_string(value); }
+std::string Number(int32_t value) {
+  return std::to_string(value);
+}
 
 std::string UnitName(int32_t unit) {
   if (unit == wdCharacter) return "wdCharacter";
@@ -13,7 +15,9 @@ std::string UnitName(int32_t unit) {
   return Number(unit);
 }
 
-std::string Bookmark(std::u16string_view name) { return "Bookmarks(" + TraceWord::Quote(name) + ")"; }
+std::string Bookmark(std::u16string_view name) {
+  return "Bookmarks(" + TraceWord::Quote(name) + ")";
+}
 
 }  // namespace
 
@@ -36,16 +40,23 @@ std::string TraceWord::Quote(std::u16string_view text) {
     }
     flush();
     if (!out.empty()) out += " & ";
-    out += c == u'\r' ? "vbCr" : c == u'\n' ? "vbLf" : c == u'\t' ? "vbTab" : "Chr(" + Number(c) + ")";
+    out += c == u'\r'   ? "vbCr"
+           : c == u'\n' ? "vbLf"
+           : c == u'\t' ? "vbTab"
+                        : "Chr(" + Number(c) + ")";
   }
   flush();
   if (text.empty()) out = "\"\"";
   return out;
 }
 
-void TraceWord::Record(const std::string& line) { sink_(line); }
+void TraceWord::Record(const std::string& line) {
+  sink_(line);
+}
 
-bool TraceWord::HasBookmark(std::u16string_view) { return true; }
+bool TraceWord::HasBookmark(std::u16string_view) {
+  return true;
+}
 
 void TraceWord::Connect() {
   Record("Connect");
@@ -56,13 +67,17 @@ void TraceWord::DocumentsOpen(std::u16string_view fileName) {
   Record("Documents.Open " + Quote(fileName));
 }
 
-void TraceWord::ActiveDocumentActivate() { Record("ActiveDocument.Activate"); }
+void TraceWord::ActiveDocumentActivate() {
+  Record("ActiveDocument.Activate");
+}
 
 void TraceWord::SetVisible(bool visible) {
   Record(std::string("Visible = ") + (visible ? "True" : "False"));
 }
 
-void TraceWord::ApplicationActivate() { Record("Activate"); }
+void TraceWord::ApplicationActivate() {
+  Record("Activate");
+}
 
 bool TraceWord::BookmarksExists(std::u16string_view name) {
   Record("Bookmarks.Exists(" + Quote(name) + ")");
@@ -107,10 +122,13 @@ void TraceWord::SelectionMoveRight(int32_t unit, int32_t count) {
   Record("Selection.MoveRight " + UnitName(unit) + ", " + Number(count));
 }
 
-void TraceWord::SelectionEndKey(int32_t unit) { Record("Selection.EndKey " + UnitName(unit)); }
+void TraceWord::SelectionEndKey(int32_t unit) {
+  Record("Selection.EndKey " + UnitName(unit));
+}
 
 void TraceWord::SelectionCollapse(int32_t direction) {
-  Record("Selection.Collapse " + (direction == wdCollapseStart ? "wdCollapseStart" : Number(direction)));
+  Record("Selection.Collapse " +
+         (direction == wdCollapseStart ? "wdCollapseStart" : Number(direction)));
 }
 
 void TraceWord::SelectionFontSubscript(int32_t value) {

@@ -19,9 +19,9 @@ constexpr std::array<TableSectionStep, 3> kTableSections = {{
 // The 27 lines after #10; an empty name passes over its line. Line 12 is a second insertion at
 // Char7, and the order is the data file's, not the names'.
 constexpr std::array<std::string_view, 27> kCharacteristics = {
-    "Char1",  "Char2",   "",     "Char3_2", "",      "",     "",      "Char6_2", "",
-    "Char6_4", "Char7",  "Char7", "Char7_3", "Char5_1", "Char8", "",      "Char9",   "",
-    "",        "",       "",     "",        "Char13", "Char14", "",     "",        "Char6",
+    "Char1",   "Char2", "",      "Char3_2", "",        "",       "", "Char6_2", "",
+    "Char6_4", "Char7", "Char7", "Char7_3", "Char5_1", "Char8",  "", "Char9",   "",
+    "",        "",      "",      "",        "Char13",  "Char14", "", "",        "Char6",
 };
 
 // The type mark of each type that has one; types 2 and 3 also read the flat's cadastral number.

@@ -23,10 +23,10 @@ constexpr std::string_view kValueLineSection = "11";
 constexpr int kValueLineTable = 19;
 
 constexpr std::array<std::string_view, 31> kCharacteristics = {
-    "Char1",    "Char2",    "Char3",   "Char3_2",  "Char4",    "Char5",    "Char5_1", "Char6",
-    "Char6_1",  "Char6_2",  "Char6_3", "Char6_4",  "Char7",    "Char8",    "Char8_2", "Char9",
-    "Char10",   "Char10_2", "Char11",  "Char12",   "Char13",   "Char13_2", "Char14",  "Char15",
-    "Char16",   "Char17",   "Char18",  "Char19_1", "Char19_2", "Char19_3", "Char20",
+    "Char1",   "Char2",    "Char3",   "Char3_2",  "Char4",    "Char5",    "Char5_1", "Char6",
+    "Char6_1", "Char6_2",  "Char6_3", "Char6_4",  "Char7",    "Char8",    "Char8_2", "Char9",
+    "Char10",  "Char10_2", "Char11",  "Char12",   "Char13",   "Char13_2", "Char14",  "Char15",
+    "Char16",  "Char17",   "Char18",  "Char19_1", "Char19_2", "Char19_3", "Char20",
 };
 constexpr size_t kChar4Line = 5;
 constexpr size_t kChar8Line = 14;
@@ -56,8 +56,8 @@ void TypeTable19ValueLine(FillContext& fill) {
     fill.word.TableCellSelect(kValueLineTable, 1, 2);
     fill.word.SelectionTypeText(fill.codePage.ToUtf16(fill.data.CurrentLine()));
   } catch (const std::exception& e) {
-    throw word::WordError("table " + std::to_string(kValueLineTable) + ", row 1, column 2: " +
-                          e.what());
+    throw word::WordError("table " + std::to_string(kValueLineTable) +
+                          ", row 1, column 2: " + e.what());
   }
   fill.processMessages();
 }

@@ -10,10 +10,14 @@ namespace layouts::object {
 namespace {
 
 constexpr std::array<std::string_view, 8> kLines1To8 = {
-    "KadNumber", "KadUses", "KadInName", "KadInAtestat", "KadInTel", "KadInAdres", "KadInNameS", "Date1",
+    "KadNumber", "KadUses",    "KadInName",  "KadInAtestat",
+    "KadInTel",  "KadInAdres", "KadInNameS", "Date1",
 };
 constexpr std::array<std::string_view, 4> kLines10To13 = {
-    "Conclusion", "KadInNReg", "KadInSNILS", "KadInSRO",
+    "Conclusion",
+    "KadInNReg",
+    "KadInSNILS",
+    "KadInSRO",
 };
 
 void SelectAndType(FillContext& fill, std::string_view bookmark, std::string_view text) {
