@@ -11,10 +11,11 @@
 namespace app {
 namespace {
 
-RunOutcome Failure(int status, std::string message) {
+RunOutcome Failure(int status, std::string message, bool escaped = false) {
   RunOutcome outcome;
   outcome.status = status;
   outcome.message = std::move(message);
+  outcome.escaped = escaped;
   return outcome;
 }
 
@@ -54,14 +55,14 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   try {
     ShowWord(env);
   } catch (const std::exception& e) {
-    return Failure(kExitTemplate, std::string("cannot show the document: ") + e.what());
+    return Failure(kExitTemplate, std::string("cannot show the document: ") + e.what(), true);
   }
 
   std::optional<datafile::DataFile> data;
   try {
     data.emplace(request.dataPath);
   } catch (const std::exception& e) {
-    return Failure(kExitDataFile, e.what());
+    return Failure(kExitDataFile, e.what(), true);
   }
 
   RunOutcome outcome;
@@ -87,6 +88,7 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     if (outcome.status == 0) {
       outcome.status = kExitDataFile;
       outcome.message = e.what();
+      outcome.escaped = true;
     }
   }
   return outcome;

@@ -28,6 +28,9 @@ struct RunOutcome {
   bool layoutRan = false;  // the template was opened and the layout was started
   bool earlyStop = false;  // the fill ended early at the end of data or an empty line
   long lastLine = 0;       // the data file's line on which the fill ended
+  // The failure left the run as the platform's unhandled exception did (making Word visible,
+  // opening or closing the data file); the other failures are caught inside the run.
+  bool escaped = false;
 };
 
 struct RunEnvironment {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "datafile/io_error.h"
+
 namespace datafile {
 namespace {
 
@@ -11,31 +13,13 @@ constexpr char kEndOfText = 26;
 
 }  // namespace
 
-std::string IoErrorText(int errorNumber) {
-  switch (errorNumber) {
-    case ENOENT:
-      return "File not found";
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return "File access denied";
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-      return "Invalid filename";
-    default:
-      return "I/O error " + std::to_string(errorNumber);
-  }
-}
-
 DataFile::DataFile(std::string path) : path_(std::move(path)), buffer_(kBufferSize) {
-  errno = 0;
+  ClearIoError();
   file_ = std::fopen(path_.c_str(), "rb");
-  if (file_ == nullptr) ThrowIoError(errno != 0 ? errno : EINVAL);
+  if (file_ == nullptr) ThrowIoError(LastIoError(EINVAL));
   // A directory opens on POSIX and fails only at the first read; Windows refuses it at once.
   if (std::fgetc(file_) == EOF && std::ferror(file_)) {
-    const int error = errno;
+    const int error = LastIoError(EIO);
     std::fclose(file_);
     file_ = nullptr;
     ThrowIoError(error);
@@ -51,7 +35,7 @@ void DataFile::Close() {
   if (file_ == nullptr) return;
   std::FILE* file = file_;
   file_ = nullptr;
-  if (std::fclose(file) != 0) ThrowIoError(errno);
+  if (std::fclose(file) != 0) ThrowIoError(LastIoError(EIO));
 }
 
 void DataFile::ThrowIoError(int errorNumber) const {
@@ -64,7 +48,7 @@ void DataFile::Refill() {
   if (ended_ || file_ == nullptr) return;
   filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   if (filled_ == 0) {
-    if (std::ferror(file_)) ThrowIoError(errno);
+    if (std::ferror(file_)) ThrowIoError(LastIoError(EIO));
     ended_ = true;
   }
 }

@@ -15,7 +15,8 @@ class DataFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The platform's I/O error text for an errno value.
+// The platform's I/O error text for the system's error number (errno on POSIX, the Windows
+// error code on Windows).
 std::string IoErrorText(int errorNumber);
 
 class DataFile {

@@ -22,3 +22,6 @@ run_ctest build/release
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DFILL_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
 run_ctest build/sanitize
+
+# The Windows programs, cross-built and run under Wine.
+bash scripts/run-windows-tests.sh

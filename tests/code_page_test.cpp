@@ -16,6 +16,8 @@ TEST(CodePage, Windows1251CyrillicRoundTrips) {
   EXPECT_EQ(word::Utf16ToUtf8(cp.ToUtf16(bytes)), "Здание №1");
 }
 
+// On Windows the code page is always the system's ANSI code page, whatever the name says.
+#ifndef _WIN32
 TEST(CodePage, OtherCodePageByName) {
   const CodePage utf8("UTF-8");
   EXPECT_EQ(utf8.ToUtf16("Иванов"), u"Иванов");
@@ -33,6 +35,8 @@ TEST(CodePage, UnknownOrIncompatibleCodePageIsRefused) {
   EXPECT_THROW(CodePage("NO-SUCH-CODEPAGE"), word::CodePageError);
   EXPECT_THROW(CodePage("UTF-16LE"), word::CodePageError);
 }
+
+#endif
 
 TEST(CodePage, CharacterMissingFromTheCodePageIsRefused) {
   EXPECT_THROW(CodePage("WINDOWS-1251").FromUtf8("日本"), word::CodePageError);

@@ -91,7 +91,7 @@ TEST(DataFile, OpenFailuresGiveThePlatformTexts) {
   EXPECT_EQ(message(file.PathString() + "/x"), "Invalid filename: " + file.PathString() + "/x");
   EXPECT_EQ(message(file.Path().parent_path().string()),
             "File access denied: " + file.Path().parent_path().string());
-  EXPECT_EQ(datafile::IoErrorText(EIO), "I/O error " + std::to_string(EIO));
+  EXPECT_EQ(datafile::IoErrorText(1000), "I/O error 1000");
 }
 
 TEST(IntegerLine, AcceptsWhatTheProgramsAlwaysAccepted) {

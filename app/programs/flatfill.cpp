@@ -1,7 +1,7 @@
-#include "app/console_front.h"
+#include "app/front.h"
 #include "layouts/flat/flat_layout.h"
 
 int main(int argc, char** argv) {
   const app::Program program{"flatfill", &layouts::flat::FillFlatDocument, true};
-  return app::RunConsoleFront(program, argc, argv);
+  return app::RunFront(program, argc, argv);
 }

@@ -1,0 +1,76 @@
+#include <windows.h>
+
+#include <filesystem>
+
+#include "docx/docx_error.h"
+#include "docx/output_file.h"
+
+namespace docx {
+namespace {
+
+std::string SystemText(DWORD code) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text(buffer != nullptr ? buffer : "", length);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+[[noreturn]] void Refuse(const std::string& path) {
+  throw PackageError("the output " + path +
+                     " already exists and is not overwritten (it may hold your own edits); use "
+                     "--force to replace it, or --output=PATH to write elsewhere");
+}
+
+[[noreturn]] void CannotWrite(const std::string& path, DWORD code) {
+  throw PackageError("cannot write the output " + path + ": " + SystemText(code));
+}
+
+// A new hidden file beside the output, opened for writing; its name is returned in temp.
+HANDLE CreateTemporary(const std::string& path, std::string& temp) {
+  const std::filesystem::path target(path);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  for (unsigned attempt = 0;; ++attempt) {
+    temp = folder + "\\~" + target.filename().string() + "." +
+           std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt) + ".tmp";
+    const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) CannotWrite(path, GetLastError());
+  }
+}
+
+}  // namespace
+
+void WriteFileWhole(const std::string& path, std::string_view bytes, bool force) {
+  if (!force && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) Refuse(path);
+  std::string temp;
+  const HANDLE file = CreateTemporary(path, temp);
+  DWORD failure = 0;
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0 && failure == 0) {
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr)) failure = GetLastError();
+    data += written;
+    left -= written;
+  }
+  if (failure == 0 && !FlushFileBuffers(file)) failure = GetLastError();
+  if (!CloseHandle(file) && failure == 0) failure = GetLastError();
+  if (failure == 0) {
+    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Without force, the move fails on a file that appeared while the document was written.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (force ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExA(temp.c_str(), path.c_str(), flags)) return;
+    failure = GetLastError();
+  }
+  DeleteFileA(temp.c_str());
+  if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) Refuse(path);
+  CannotWrite(path, failure);
+}
+
+}  // namespace docx

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# One case of the Windows programs under Wine, against the stand-in Word server registered
+# under Word's CLSID in the current WINEPREFIX. Needs DISPLAY (an Xvfb) for the windows.
+#
+#   programs_under_wine.sh CASE WINDOWS_BIN_DIR NATIVE_BIN_DIR EXAMPLES_DIR
+set -euo pipefail
+case_name=$1
+bin=$(realpath "$2")
+native=$(realpath "$3")
+examples=$(realpath "$4")
+
+work=$(mktemp -d /tmp/fill-wine-case.XXXXXX)
+# A stand-in left by a failed case must not serve the next one.
+trap 'wine "$bin/word_stand_in.exe" --stop >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+log="$work/calls.log"
+saved="$work/stand-in.docx"
+: >"$log"
+
+fail() {
+  echo "FAILED ($case_name): $*" >&2
+  echo "--- calls recorded by the stand-in:" >&2
+  cat "$log" >&2
+  exit 1
+}
+
+# A Unix path as Windows programs under Wine name it.
+winpath() { echo "Z:${1//\//\\}"; }
+
+stand_in="$(winpath "$bin/word_stand_in.exe") --log=$(winpath "$log") --save=$(winpath "$saved")"
+
+register_stand_in() {
+  local clsid='{000209FF-0000-0000-C000-000000000046}'
+  wine reg add "HKCR\\CLSID\\$clsid\\LocalServer32" /ve /d "$stand_in $*" /f >/dev/null 2>&1
+  wine reg add "HKCR\\CLSID\\$clsid\\ProgID" /ve /d "Word.Application" /f >/dev/null 2>&1
+  wine reg add "HKCR\\Word.Application\\CLSID" /ve /d "$clsid" /f >/dev/null 2>&1
+}
+
+# Runs a Windows program; its exit status lands in $status, its standard error in $work/stderr.
+run_program() {
+  status=0
+  timeout 120 wine "$bin/$1.exe" "${@:2}" >"$work/stdout" 2>"$work/stderr" || status=$?
+}
+
+# Presses OK on the error box captioned $1 (the program's name); its text stays on the screen
+# long enough for a screenshot when FILL_SCREENSHOTS names a folder.
+press_ok_on_box() {
+  local id
+  id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) ||
+    fail "no error box captioned $1"
+  if [ -n "${FILL_SCREENSHOTS:-}" ]; then
+    sleep 1
+    import -window root "$FILL_SCREENSHOTS/$case_name.png" || true
+  fi
+  # Keys reach the box once it has the focus; press again while this box is still there.
+  local shown
+  for _ in $(seq 1 5); do
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key Return 2>/dev/null || true
+    for _ in $(seq 1 20); do
+      sleep 0.25
+      shown=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)
+      grep -qx "$id" <<<"$shown" || return 0
+    done
+  done
+  fail "the error box did not close"
+}
+
+# Runs a Windows program that is to show an error box, and presses its OK.
+run_program_with_box() {
+  timeout 120 wine "$bin/$1.exe" "${@:2}" >"$work/stdout" 2>"$work/stderr" &
+  local pid=$!
+  press_ok_on_box "$1"
+  status=0
+  wait $pid || status=$?
+}
+
+# Word stays after the programs end; so does the stand-in, until it is told to stop.
+wait_for_stand_in_end() {
+  wine "$bin/word_stand_in.exe" --stop >/dev/null 2>&1 || true
+  for _ in $(seq 1 150); do
+    grep -q '^Ended$' "$log" && return 0
+    sleep 0.2
+  done
+  fail "the stand-in did not end"
+}
+
+expect_call() { grep -qxF "$1" "$log" || fail "no call: $1"; }
+expect_no_call() { ! grep -qF "$1" "$log" || fail "unexpected call: $1"; }
+
+# Every argument the programs pass is a 32-bit integer, a wide string, True as -1 or an
+# omitted argument; nothing else crosses to Word.
+check_argument_types() {
+  local odd
+  odd=$(grep '^Invoke' "$log" | grep -oE 'VT_[A-Z0-9]+(:[-0-9A-F]+)?' |
+    grep -vE '^(VT_I4:-?[0-9]+|VT_BSTR|VT_BOOL:-1|VT_ERROR:80020004)$' | sort -u || true)
+  [ -z "$odd" ] || fail "arguments of unexpected types: $odd"
+  expect_call "Invoke Documents.Open call(VT_BSTR$(printf ', VT_ERROR:80020004%.0s' {1..11}))"
+  expect_call "Invoke Application.Visible put(VT_BOOL:-1)"
+}
+
+# Fills the example with the stand-in and with the console program of this machine; the two
+# documents must hold the same XML, part for part.
+fill_example() {
+  local program=$1 example=$2 flag=$3
+  cp "$examples/$example/"* "$work/"
+  register_stand_in
+  local started=$SECONDS
+  run_program "$program" "$(winpath "$work/$example.txt")" $flag
+  [ "$status" -eq 0 ] || fail "$program ended with $status: $(cat "$work/stderr")"
+  wait_for_stand_in_end
+  echo "$program: the fill through the stand-in took $((SECONDS - started)) s," \
+    "$(grep -c '^Invoke' "$log") calls, $(grep -c '^GetIDsOfNames' "$log") name look-ups"
+  [ "$(grep -c '^CreateInstance$' "$log")" -eq 1 ] || fail "Word was not started once"
+  check_argument_types
+  [ -f "$saved" ] || fail "the stand-in saved no document"
+
+  LC_ALL=ru_RU.UTF-8 "$native/$program" --output="$work/native.docx" "$work/$example.txt" $flag \
+    >/dev/null || fail "the console $program failed"
+  local part
+  for part in $(unzip -Z1 "$work/native.docx"); do
+    local literal=${part//\[/[[]}  # unzip takes the name as a pattern
+    unzip -p "$work/native.docx" "$literal" >"$work/native.part"
+    unzip -p "$saved" "$literal" >"$work/stand-in.part" || fail "$part is missing"
+    cmp -s "$work/native.part" "$work/stand-in.part" || fail "$part differs from the console program's"
+  done
+  # What a table cell costs: from one Cell.Select to the text typed into it.
+  local cell
+  cell=$(awk '/^Invoke Application.ActiveDocument/ { n = 0 }
+              /^Invoke/ { n++ }
+              /^Invoke Cell.Select/ { selected = 1 }
+              /^Invoke Selection.TypeText/ && selected { print n; exit }' "$log")
+  [ -z "$cell" ] || echo "$program: a table cell (select and type) costs $cell calls"
+}
+
+case "$case_name" in
+  fill_house) fill_example housefill house 1 ;;
+  fill_flat) fill_example flatfill flat 1 ;;
+  fill_object)
+    fill_example objectfill object ""
+    expect_call "Invoke Selection.InsertRows call(VT_I4:1)"
+    ;;
+
+  running_word)
+    # A Word already running is found with GetActiveObject and no new one is started.
+    cp "$examples/object/"* "$work/"
+    register_stand_in
+    wine "$bin/word_stand_in.exe" --log="$(winpath "$log")" --save="$(winpath "$saved")" \
+      --running >/dev/null 2>&1 &
+    for _ in $(seq 1 150); do grep -q '^Running$' "$log" && break; sleep 0.2; done
+    grep -q '^Running$' "$log" || fail "the running stand-in did not start"
+    run_program objectfill "$(winpath "$work/object.txt")"
+    [ "$status" -eq 0 ] || fail "objectfill ended with $status: $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    expect_no_call CreateInstance
+    [ "$(grep -c '^Started' "$log")" -eq 1 ] || fail "a second Word was started"
+    expect_call "Invoke Documents.Open call(VT_BSTR$(printf ', VT_ERROR:80020004%.0s' {1..11}))"
+    [ -f "$saved" ] || fail "the running stand-in saved no document"
+    ;;
+
+  template_missing)
+    # The template cannot be opened: the box says why, Word is not made visible, the data file
+    # is not opened, the program ends with status 3.
+    cp "$examples/house/house.txt" "$work/"
+    register_stand_in
+    run_program_with_box housefill "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 3 ] || fail "housefill ended with $status, not 3"
+    grep -q "cannot open the template" "$work/stderr" || fail "no reason: $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    expect_call "Invoke Documents.Open call(VT_BSTR$(printf ', VT_ERROR:80020004%.0s' {1..11}))"
+    expect_no_call "Application.Visible"
+    ;;
+
+  data_file_missing)
+    # The data file cannot be opened: Word is visible with the template, the box says "File
+    # not found", the window stays open, and Word1 runs the fill again on the same Word.
+    cp "$examples/house/house.doc" "$work/"
+    register_stand_in
+    timeout 120 wine "$bin/housefill.exe" "$(winpath "$work/house.txt")" 1 \
+      >"$work/stdout" 2>"$work/stderr" &
+    program=$!
+    press_ok_on_box housefill
+    form=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n1) ||
+      fail "the window did not stay open"
+    [ -z "${FILL_SCREENSHOTS:-}" ] || { sleep 1; import -window root "$FILL_SCREENSHOTS/form1.png"; }
+    xdotool windowfocus --sync "$form" 2>/dev/null || true
+    xdotool key space  # Word1 has the focus
+    press_ok_on_box housefill
+    xdotool windowfocus --sync "$form" 2>/dev/null || true
+    xdotool key alt+F4
+    status=0
+    wait $program || status=$?
+    [ "$status" -eq 4 ] || fail "housefill ended with $status, not 4"
+    [ "$(grep -cF "File not found: $(winpath "$work/house.txt")" "$work/stderr")" -eq 2 ] ||
+      fail "not twice \"File not found\": $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    [ "$(grep -c '^CreateInstance$' "$log")" -eq 1 ] || fail "Word was not started once"
+    [ "$(grep -c '^Invoke Documents.Open' "$log")" -eq 2 ] || fail "the button ran no second fill"
+    expect_call "Invoke Application.Visible put(VT_BOOL:-1)"
+    expect_no_call "Bookmarks"
+    ;;
+
+  layout_failure)
+    # A third line that is not an integer: what came before it is written, the box says where
+    # the fill stopped, and the program ends with status 5.
+    cp "$examples/house/"* "$work/"
+    sed -i '3s/.*/x/' "$work/house.txt"
+    register_stand_in
+    run_program_with_box housefill "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 5 ] || fail "housefill ended with $status, not 5"
+    grep -q "line 3" "$work/stderr" || fail "the message names no line: $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    [ "$(grep -c '^Invoke Range.InsertAfter' "$log")" -ge 1 ] || fail "nothing was written"
+    [ -f "$saved" ] || fail "the stand-in saved no document"
+    ;;
+
+  word_request_fails)
+    # Word refuses a request: its own description reaches the box.
+    cp "$examples/object/"* "$work/"
+    register_stand_in --fail=Selection.TypeText
+    run_program_with_box objectfill "$(winpath "$work/object.txt")"
+    [ "$status" -eq 5 ] || fail "objectfill ended with $status, not 5"
+    grep -q "The stand-in was told to fail Selection.TypeText" "$work/stderr" ||
+      fail "Word's description is not shown: $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    ;;
+
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+echo "passed: $case_name"
