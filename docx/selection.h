@@ -22,7 +22,9 @@ class Selection {
   void SelectCell(size_t table, size_t row, size_t column);
 
   // Selection.TypeText: typing replaces a selected range; the insertion point then stands
-  // after the typed text.
+  // after the typed text. An empty text replaces it too: the layouts type a missing value as
+  // an empty text and mean the cell or bookmark to read empty (Word's documentation does not
+  // say what typing nothing over a selection does).
   void TypeText(std::string_view utf8);
   // InsertRowsBelow / InsertRows: count new rows below or above the selection's row, which
   // end up selected. RequestError (kNotInTable) outside a table.
@@ -38,7 +40,7 @@ class Selection {
   // Font.Subscript: on or off for what is typed next at this selection.
   void SetSubscript(bool on);
 
-  bool IsCollapsed() const { return kind_ == Kind::kPoint; }
+  bool IsCollapsed() const { return kind_ == Kind::kPoint || kind_ == Kind::kCompactPoint; }
 
  private:
   // The compact kinds stand in a compact row of a table (the document's own record of rows

@@ -24,13 +24,14 @@ constexpr const char* kBookmarks[] = {
     "KadNumber", "KadUses", "KadInName",  "KadInAtestat", "KadInTel",   "KadInAdres", "KadInNameS",
     "Date1",     "Docum",   "Conclusion", "KadInNReg",    "KadInSNILS", "KadInSRO"};
 
-// The object template: a paragraph per bookmark, and a table holding Mp unless left out.
-std::string ObjectTemplate(bool withMp) {
+// The object template: a paragraph per bookmark, and a table holding Mp unless left out;
+// with halfBookmark, the bookmark of that name has its start and no end.
+std::string ObjectTemplate(bool withMp, std::string_view halfBookmark = "") {
   std::string body;
   int id = 1;
   for (const char* name : kBookmarks) {
-    body +=
-        Paragraph(TextRun(std::string(name) + ": ") + BookmarkStart(id, name) + BookmarkEnd(id));
+    const std::string end = name == halfBookmark ? "" : BookmarkEnd(id);
+    body += Paragraph(TextRun(std::string(name) + ": ") + BookmarkStart(id, name) + end);
     ++id;
   }
   const std::string mp = withMp ? BookmarkStart(99, "Mp") + BookmarkEnd(99) : "";
@@ -123,20 +124,32 @@ TEST(DocxFront, FillsSavesBesideTheTemplateAndNeverOverwritesWithoutForce) {
 }
 
 TEST(DocxFront, AFailureInsideTheFillStillWritesWhatWasFilled) {
-  Folder folder(ObjectTemplate(false));  // no Mp: the row request fails
-  const FrontRun run = folder.Fill();
-  EXPECT_EQ(run.status, app::kExitLayoutFailure);
-  EXPECT_NE(run.err.find("objectfill: the fill stopped at line 15 of the data file"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("The requested member of the collection does not exist."),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("objectfill: the document as filled up to there is written to " +
-                         folder.Path("obj.filled.docx").string()),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(folder.FilledXml().find("СРО «Кадастр»"), std::string::npos);
+  const struct {
+    const char* name;
+    std::string templateBytes;
+    std::string line;
+    std::string message;
+    std::string written;
+  } cases[] = {
+      {"no Mp: the row request fails", ObjectTemplate(false), "15",
+       "The requested member of the collection does not exist.", "СРО «Кадастр»"},
+      {"a bookmark start without its end", ObjectTemplate(true, "KadInTel"), "5",
+       "bookmark \"KadInTel\" has a start but no end in the template", "77-11-123"},
+  };
+  for (const auto& c : cases) {
+    Folder folder(c.templateBytes);
+    const FrontRun run = folder.Fill();
+    EXPECT_EQ(run.status, app::kExitLayoutFailure) << c.name;
+    EXPECT_NE(run.err.find("objectfill: the fill stopped at line " + c.line + " of the data file"),
+              std::string::npos)
+        << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find("objectfill: the document as filled up to there is written to " +
+                           folder.Path("obj.filled.docx").string()),
+              std::string::npos)
+        << c.name << ": " << run.err;
+    EXPECT_NE(folder.FilledXml().find(c.written), std::string::npos) << c.name;
+  }
 }
 
 TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {

@@ -448,3 +448,83 @@ TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Odd templates and every request in turn: each either works or is refused with a WordError,
+// and the document written afterwards is still well-formed XML.
+TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed) {
+  const std::string cell = "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>";
+  const std::vector<std::pair<const char*, std::string>> bodies = {
+      {"a table without rows", "<w:tbl/>" + Marked("", 1, "B", "", "")},
+      {"a row without cells", "<w:tbl><w:tr/></w:tbl>" + Marked("", 1, "B", TextRun("b"), "")},
+      {"a cell without a paragraph", "<w:tbl><w:tr><w:tc/></w:tr></w:tbl>"},
+      {"marks at table level", "<w:tbl>" + BookmarkStart(1, "B") + "<w:tr>" + cell + "</w:tr>" +
+                                   BookmarkEnd(1) + "</w:tbl>"},
+      {"an end before its start", Paragraph(BookmarkEnd(1) + TextRun("a") + BookmarkStart(1, "B"))},
+      {"two bookmarks of one name",
+       Marked("", 1, "B", TextRun("1"), "") + Marked("", 2, "b", TextRun("2"), "")},
+      {"a bookmark from the body into a cell",
+       Paragraph(BookmarkStart(1, "B") + TextRun("a")) + "<w:tbl><w:tr><w:tc>" +
+           Paragraph(TextRun("x") + BookmarkEnd(1)) + "</w:tc></w:tr></w:tbl>"},
+      {"a nested table", "<w:tbl><w:tr><w:tc><w:tbl><w:tr>" + cell + "</w:tr></w:tbl>" +
+                             Marked("", 1, "B", "", "") + "</w:tc></w:tr></w:tbl>"},
+      {"a hyperlink around the bookmark",
+       Paragraph("<w:hyperlink>" + TextRun("a") + BookmarkStart(1, "B") + TextRun("bc") +
+                 "</w:hyperlink>" + TextRun("d") + BookmarkEnd(1))},
+      {"no paragraph at all", ""},
+      {"a content control around a table", "<w:sdt><w:sdtPr/><w:sdtContent><w:tbl><w:tr>" + cell +
+                                               cell + "</w:tr></w:tbl></w:sdtContent></w:sdt>" +
+                                               Marked("", 1, "B", "", "")},
+      {"runs without text", Paragraph("<w:r><w:tab/></w:r><w:r><w:t></w:t></w:r>" +
+                                      BookmarkStart(1, "B") + "<w:r/>" + BookmarkEnd(1))},
+  };
+  const std::vector<Requests> requests = {
+      [](auto& w) { w.BookmarksExists(u"B"); },
+      [](auto& w) { w.BookmarkRangeInsertAfter(u"B", u"x\r\ny"); },
+      [](auto& w) { w.BookmarkSelect(u"B"); },
+      [](auto& w) { w.SelectionTypeText(u"t\r\n"); },
+      [](auto& w) { w.SelectionEndKey(word::wdLine); },
+      [](auto& w) { w.SelectionMoveRight(word::wdCharacter, 3); },
+      [](auto& w) { w.SelectionInsertRows(1); },
+      [](auto& w) { w.SelectionCollapse(word::wdCollapseStart); },
+      [](auto& w) { w.SelectionTypeText(u"a\tb"); },
+      [](auto& w) { w.SelectionInsertRowsBelow(2); },
+      [](auto& w) { w.TableRowsCount(1); },
+      [](auto& w) { w.TableCellSelect(1, 1, 1); },
+      [](auto& w) { w.SelectionFontSubscript(1); },
+      [](auto& w) { w.SelectionTypeText(u"c"); },
+      [](auto& w) { w.SelectionInsertRowsBelow(1); },
+      [](auto& w) { w.TableCellSelect(1, 2, 1); },
+      [](auto& w) { w.SelectionTypeText(u"d"); },
+      [](auto& w) { w.SelectionMoveRight(word::wdCharacter, 5); },
+      [](auto& w) { w.SelectionTypeText(u"e"); },
+      [](auto& w) { w.BookmarkSelect(u"B"); },
+      [](auto& w) { w.SelectionInsertRowsBelow(1); },
+      [](auto& w) { w.SelectionCollapse(0); },
+      [](auto& w) { w.SelectionTypeText(u"f"); },
+  };
+  // Each template takes the requests from every starting point in turn.
+  for (const auto& [name, body] : bodies) {
+    for (size_t first = 0; first < requests.size(); ++first) {
+      Opened doc(body);
+      for (size_t k = 0; k < requests.size(); ++k) {
+        const size_t i = (first + k) % requests.size();
+        try {
+          requests[i](doc.word);
+        } catch (const word::WordError&) {
+          // refused as Word would
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << name << ", from " << first << ", request " << i << ": " << e.what();
+        }
+      }
+      EXPECT_NO_THROW(RenderBody(doc.word.DocumentXml())) << name << ", from " << first;
+      if (first == 0) {
+        const std::string out = (doc.file.Path().parent_path() / "out.docx").string();
+        EXPECT_NO_THROW(doc.word.Save(out, true)) << name;
+      }
+    }
+  }
+}
+
+}  // namespace
