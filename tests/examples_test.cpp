@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/exit_status.h"
 #include "tests/docx_fixture.h"
 #include "tests/example_expectations.h"
 #include "tests/filled_document.h"
@@ -39,7 +40,7 @@ TEST_P(ExampleFill, KeepsAnExistingOutputUnlessForced) {
   std::ofstream(output, std::ios::binary | std::ios::trunc) << "the user's own edits";
 
   const ProcessResult refused = FillExample(example, dataFile, {"--output=" + output.string()});
-  EXPECT_NE(refused.status, 0);
+  EXPECT_EQ(refused.status, app::kExitOutput);
   EXPECT_NE(refused.err.find(output.filename().string()), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
   EXPECT_EQ(ReadFileBytes(output), "the user's own edits");
