@@ -98,7 +98,11 @@ void Selection::TypeText(std::string_view utf8) {
     kind_ = Kind::kCompactPoint;
     return;
   }
-  Touch();
+  // Typing changes only the paragraphs at the selection, never the rows of a table: the
+  // compact rows stay compact unless the selection itself lies in them.
+  if (kind_ == Kind::kCompactCell || kind_ == Kind::kCompactPoint || kind_ == Kind::kCompactRows) {
+    Touch();
+  }
   switch (kind_) {
     case Kind::kPoint:
       point_ = InsertText(point_, utf8, {FormatAt(point_, true), subscript_});

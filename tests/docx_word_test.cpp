@@ -445,6 +445,13 @@ TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
     w.SelectionInsertRows(1);
   };
   EXPECT_EQ(FillRows(lines, true, touch), FillRows(lines, false, touch));
+
+  // Typing outside the compact rows, also with a paragraph break, leaves them compact.
+  const Requests elsewhere = [](word::WordConnection& w) {
+    w.TableCellSelect(1, 1, 2);
+    w.SelectionTypeText(u"head\r\ner");
+  };
+  EXPECT_EQ(FillRows(lines, true, elsewhere), FillRows(lines, false, elsewhere));
 }
 
 }  // namespace
