@@ -57,7 +57,7 @@ const Bookmark& RequireBookmark(const Document& document, std::string_view name)
   return *bookmark;
 }
 
-Point InsertAfterBookmark(Document&, const Bookmark& bookmark, std::string_view text) {
+Point InsertAfterBookmark(const Bookmark& bookmark, std::string_view text) {
   RequirePlaced(bookmark);
   const Point at = PointAfter(bookmark.end);
   return InsertText(at, text, {FormatAt(PointBefore(bookmark.end), false), std::nullopt});

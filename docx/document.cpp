@@ -1,10 +1,8 @@
 #include "docx/document.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "docx/docx_error.h"
-#include "docx/text_editing.h"
 #include "docx/wordml.h"
 
 namespace docx {
@@ -69,100 +67,6 @@ uint32_t FoldCodePoint(uint32_t c) {
   return c;
 }
 
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
-std::string Print(pugi::xml_node node) {
-  if (!node) return {};
-  StringWriter writer;
-  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  return std::move(writer.out);
-}
-
-// Text and attribute values escaped as pugixml escapes them.
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  const auto special = [attribute](unsigned char c) {
-    return c == '&' || c == '<' || c == '>' || (attribute && (c == '"' || c < 0x20));
-  };
-  size_t plain = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!special(c)) continue;
-    out.append(text, plain, i - plain);
-    plain = i + 1;
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '"') {
-      out += "&quot;";
-    } else {
-      out += "&#" + std::to_string(c) + ";";
-    }
-  }
-  out.append(text, plain, std::string_view::npos);
-}
-
-std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
-  auto pattern = std::make_shared<RowPattern>();
-  pugi::xml_node tr = pattern->prototype.append_child("w:tr");
-  wml::BuildRowLike(tr, source);
-  pattern->rowStart = "<w:tr>";
-  for (pugi::xml_node child : tr.children()) {
-    if (!wml::IsCell(child)) {
-      pattern->rowStart += Print(child);
-      continue;
-    }
-    pugi::xml_node paragraph = child.child("w:p");
-    RowPattern::Cell cell{"<w:tc>" + Print(child.child("w:tcPr")), Print(paragraph.child("w:pPr")),
-                          "<w:r>"};
-    // The run that typing over the cell makes looks like the paragraph mark.
-    pugi::xml_node run = pattern->prototype.append_child("w:r");
-    wml::CopyRunProperties(run, wml::ParagraphMarkProperties(paragraph));
-    cell.runStart += Print(run.child("w:rPr"));
-    pattern->prototype.remove_child(run);
-    pattern->cells.push_back(std::move(cell));
-  }
-  return pattern;
-}
-
-void AppendCompactRow(std::string& out, const Row& row) {
-  const RowPattern& pattern = *row.pattern;
-  if (pattern.cells.empty() && pattern.rowStart == "<w:tr>") {
-    out += "<w:tr/>";
-    return;
-  }
-  out += pattern.rowStart;
-  for (size_t c = 0; c < pattern.cells.size(); ++c) {
-    const RowPattern::Cell& cell = pattern.cells[c];
-    const std::string& text = row.texts[c];
-    out += cell.start;
-    if (cell.pPr.empty() && text.empty()) {
-      out += "<w:p/>";
-    } else {
-      out += "<w:p>";
-      out += cell.pPr;
-      if (!text.empty()) {
-        out += cell.runStart;
-        out += NeedsPreserve(text) ? "<w:t xml:space=\"preserve\">" : "<w:t>";
-        AppendEscaped(out, text, false);
-        out += "</w:t></w:r>";
-      }
-      out += "</w:p>";
-    }
-    out += "</w:tc>";
-  }
-  out += "</w:tr>";
-}
-
-// Word nests a few dozen levels at most; a hostile part nested far deeper is refused before
-// any request walks it.
 void RequireSaneNesting(const pugi::xml_document& dom, const std::string& shownName) {
   constexpr int kMaxDepth = 256;
   struct Walker : pugi::xml_tree_walker {
@@ -232,83 +136,6 @@ Document::Document(std::string documentXml, std::string shownName)
   RequireSaneNesting(dom_, shownName_);
   IndexTables(body_);
   IndexBookmarks();
-}
-
-std::string Document::Serialize() const {
-  StringWriter writer;
-  size_t estimate = xml_.size() + xml_.size() / 4;
-  for (const Table& table : tables_) {
-    for (auto row = table.rows.rbegin(); row != table.rows.rend() && row->IsCompact(); ++row) {
-      estimate += 64 + row->pattern->rowStart.size();
-      for (size_t c = 0; c < row->texts.size(); ++c) {
-        const RowPattern::Cell& cell = row->pattern->cells[c];
-        estimate +=
-            48 + cell.start.size() + cell.pPr.size() + cell.runStart.size() + row->texts[c].size();
-      }
-    }
-  }
-  writer.out.reserve(estimate);
-  if (compactRows_ == 0) {
-    dom_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  } else {
-    PrintWithCompactRows(writer.out);
-  }
-  return std::move(writer.out);
-}
-
-// The document as pugixml writes it, with the compact rows written after the last XML row of
-// their table: the tables that hold them and the elements around them are written here, all
-// else by pugixml.
-void Document::PrintWithCompactRows(std::string& out) const {
-  std::unordered_set<pugi::xml_node_struct*> byHand;
-  std::unordered_map<pugi::xml_node_struct*, const Table*> lastXmlRow;  // w:tr -> its table
-  for (const Table& table : tables_) {
-    if (table.rows.empty() || !table.rows.back().IsCompact()) continue;
-    for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
-      if (!row->IsCompact()) {
-        lastXmlRow[row->tr.internal_object()] = &table;
-        break;
-      }
-    }
-    for (pugi::xml_node n = table.tbl; n; n = n.parent()) byHand.insert(n.internal_object());
-  }
-  struct : pugi::xml_writer {
-    std::string* out;
-    void write(const void* data, size_t size) override {
-      out->append(static_cast<const char*>(data), size);
-    }
-  } writer;
-  writer.out = &out;
-  const auto print = [&](const auto& self, pugi::xml_node node) -> void {
-    if (byHand.count(node.internal_object()) == 0) {
-      node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-      auto table = lastXmlRow.find(node.internal_object());
-      if (table == lastXmlRow.end()) return;
-      for (const Row& row : table->second->rows) {
-        if (row.IsCompact()) AppendCompactRow(out, row);
-      }
-      return;
-    }
-    if (node.type() == pugi::node_document) {
-      for (pugi::xml_node child : node.children()) self(self, child);
-      return;
-    }
-    out += '<';
-    out += node.name();
-    for (pugi::xml_attribute attribute : node.attributes()) {
-      out += ' ';
-      out += attribute.name();
-      out += "=\"";
-      AppendEscaped(out, attribute.value(), true);
-      out += '"';
-    }
-    out += '>';
-    for (pugi::xml_node child : node.children()) self(self, child);
-    out += "</";
-    out += node.name();
-    out += '>';
-  };
-  print(print, dom_);
 }
 
 void Document::IndexTables(pugi::xml_node container) {
@@ -401,51 +228,6 @@ std::optional<size_t> Document::IndexOf(pugi::xml_node tbl) const {
   auto found = tableIndex_.find(tbl.internal_object());
   if (found == tableIndex_.end()) return std::nullopt;
   return found->second;
-}
-
-void Document::AppendCompactRows(size_t table, size_t count) {
-  std::vector<Row>& rows = tables_[table].rows;
-  const Row& last = rows.back();
-  const std::shared_ptr<const RowPattern> pattern =
-      last.IsCompact() ? last.pattern : MakePattern(last.tr);
-  for (size_t i = 0; i < count; ++i) {
-    Row row;
-    row.pattern = pattern;
-    row.texts.resize(pattern->cells.size());
-    rows.push_back(std::move(row));
-  }
-  compactRows_ += count;
-}
-
-void Document::SetCompactText(size_t table, size_t row, size_t column, std::string text) {
-  tables_[table].rows[row].texts[column] = std::move(text);
-}
-
-void Document::MaterializeRows() {
-  if (compactRows_ == 0) return;
-  for (Table& table : tables_) {
-    pugi::xml_node previous;
-    for (size_t i = 0; i < table.rows.size(); ++i) {
-      Row& row = table.rows[i];
-      if (!row.IsCompact()) {
-        previous = row.tr;
-        continue;
-      }
-      row.tr = table.tbl.insert_copy_after(row.pattern->prototype.first_child(), previous);
-      for (pugi::xml_node tc : row.tr.children("w:tc")) row.cells.push_back(tc);
-      for (size_t c = 0; c < row.cells.size(); ++c) {
-        if (row.texts[c].empty()) continue;
-        pugi::xml_node paragraph = row.cells[c].child("w:p");
-        InsertText(EndOfParagraph(paragraph), row.texts[c],
-                   {wml::ParagraphMarkProperties(paragraph), std::nullopt});
-      }
-      row.pattern.reset();
-      row.texts = {};
-      rowIndex_[row.tr.internal_object()] = i;
-      previous = row.tr;
-    }
-  }
-  compactRows_ = 0;
 }
 
 void Document::IndexInsertedRow(pugi::xml_node tr) {

@@ -22,7 +22,9 @@ class Selection {
   void SelectCell(size_t table, size_t row, size_t column);
 
   // Selection.TypeText: typing replaces a selected range; the insertion point then stands
-  // after the typed text.
+  // after the typed text. An empty text replaces it too: the layouts type a missing value as
+  // an empty text and mean the cell or bookmark to read empty (Word's documentation does not
+  // say what typing nothing over a selection does).
   void TypeText(std::string_view utf8);
   // InsertRowsBelow / InsertRows: count new rows below or above the selection's row, which
   // end up selected. RequestError (kNotInTable) outside a table.

@@ -6,12 +6,22 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+
+# The Writer tests drive a real headless LibreOffice, which now and then drops its first
+# connection on a loaded machine: those, and only those, get up to three tries.
+run_ctest() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" -LE writer
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" -L writer --repeat until-pass:3 \
+    --no-tests=ignore
+}
+
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+run_ctest build/release
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DFILL_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+run_ctest build/sanitize
 
+# The Windows programs, cross-built and run under Wine.
 bash scripts/run-windows-tests.sh

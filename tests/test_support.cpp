@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "datafile/data_file.h"
 
@@ -58,6 +59,13 @@ TempFolder::~TempFolder() {
 TempFile::TempFile(const std::string& name, const std::string& bytes)
     : path_(folder_.Path() / name) {
   std::ofstream(path_, std::ios::binary) << bytes;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::string DataLines(const std::vector<std::string>& utf8Lines) {

@@ -69,6 +69,9 @@ class TempFile {
   std::filesystem::path path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
 // A data file made of lines (UTF-8 here, written in Windows-1251), each ended by CR LF.
 std::string DataLines(const std::vector<std::string>& utf8Lines);
 
