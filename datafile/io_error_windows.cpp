@@ -16,13 +16,13 @@ int LastIoError(int fallback) {
   return _doserrno != 0 ? static_cast<int>(_doserrno) : fallback;
 }
 
-// The texts that Windows programs have always shown for these codes.
+// The texts that the programs have always shown for these codes; any other code, also
+// ERROR_INVALID_NAME, shows as its number.
 std::string IoErrorText(int errorNumber) {
   switch (errorNumber) {
     case ERROR_FILE_NOT_FOUND:
       return "File not found";
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
       return "Invalid filename";
     case ERROR_ACCESS_DENIED:
       return "File access denied";

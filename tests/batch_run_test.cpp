@@ -28,7 +28,7 @@ TEST(BatchRun, StepsBeforeTheLayout) {
   TempFile data("plan.txt", "");
   RecordingWord word;
   const app::RunOutcome outcome = Click(word, kObject, data.PathString());
-  const std::string templatePath = data.Path().parent_path().string() + "/plan.doc";
+  const std::string templatePath = (data.Path().parent_path() / "plan.doc").string();
   const Lines start(word.log.begin(), word.log.begin() + 11);
   EXPECT_EQ(start,
             (Lines{"Connect", "<messages>", "Documents.Open \"" + templatePath + "\"", "<messages>",
@@ -60,10 +60,12 @@ TEST(BatchRun, TemplateThatCannotBeOpenedEndsBeforeTheDataFile) {
 }
 
 TEST(BatchRun, MissingDataFileAfterWordIsVisible) {
+  TempFile other("other.txt", "");
+  const std::string missing = (other.Path().parent_path() / "plan.txt").string();
   RecordingWord word;
-  const app::RunOutcome outcome = Click(word, kObject, "/nonexistent/plan.txt");
+  const app::RunOutcome outcome = Click(word, kObject, missing);
   EXPECT_EQ(outcome.status, app::kExitDataFile);
-  EXPECT_EQ(outcome.message, "File not found: /nonexistent/plan.txt");
+  EXPECT_EQ(outcome.message, "File not found: " + missing);
   EXPECT_EQ(word.Requests().back(), "Activate");
 }
 

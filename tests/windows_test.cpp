@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/short_date.h"
+#include "datafile/data_file.h"
 #include "tests/test_support.h"
 #include "word/code_page.h"
 
@@ -39,6 +40,15 @@ TEST(WindowsShortDate, FollowsTheRussianUserLocale) {
   char expected[16];
   std::snprintf(expected, sizeof expected, "%02u.%02u.%04u", now.wDay, now.wMonth, now.wYear);
   EXPECT_EQ(app::TodayShortDate(CodePage(CodePage::DefaultName())), expected);
+}
+
+TEST(WindowsIoErrors, TheProgramsTextsForWindowsCodes) {
+  const std::pair<int, const char*> cases[] = {
+      {ERROR_FILE_NOT_FOUND, "File not found"},    {ERROR_PATH_NOT_FOUND, "Invalid filename"},
+      {ERROR_ACCESS_DENIED, "File access denied"}, {ERROR_INVALID_NAME, "I/O error 123"},
+      {ERROR_SHARING_VIOLATION, "I/O error 32"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(datafile::IoErrorText(code), text) << code;
 }
 
 // Starts the echo program with a raw command line and returns what it split.
