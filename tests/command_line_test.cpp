@@ -54,7 +54,8 @@ TEST(CommandLine, FilledDocumentPathFollowsTheTemplate) {
       {"/data/дом 1.doc", "/data/дом 1.filled.docx"},
       {"doc", "filled.docx"},
   };
-  for (const auto& [templ, output] : cases) EXPECT_EQ(app::FilledDocumentPath(templ), output) << templ;
+  for (const auto& [templ, output] : cases)
+    EXPECT_EQ(app::FilledDocumentPath(templ), output) << templ;
 }
 
 TEST(CommandLine, OptionsAreTakenOutBeforeTheArguments) {

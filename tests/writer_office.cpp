@@ -23,7 +23,6 @@
 
 #include "tests/process_run.h"
 
-
 namespace testing_support {
 namespace {
 
