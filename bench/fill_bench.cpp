@@ -158,6 +158,27 @@ std::string Ratio(const Timing& over, const Timing& under) {
          Fixed(over.real / under.real, 2) + "x)";
 }
 
+// The peak memory of the program itself, run as a user runs it on the 100,000-row file. It is
+// measured before the benchmarks run: a child counts the pages it shares with its parent until
+// it executes the program, so a parent that already holds the large documents would inflate it.
+TargetResult PeakMemoryTarget() {
+  const HouseWorkload& workload = HouseWorkloadWithRows(kLarge);
+  const testing_support::ProcessResult run = testing_support::RunProcess(
+      {FILL_HOUSEFILL, "--force", "--output=" + workload.output.string(),
+       workload.dataFile.string(), "1"},
+      std::chrono::seconds(600));
+  if (run.status != 0) {
+    return {"peak memory", "housefill failed: " + run.err, false};
+  }
+  const double xmlMiB = DocumentXmlOf(workload.output).size() / 1048576.0;
+  const double peakMiB = run.peakMemoryKiB / 1024.0;
+  const double limit = 4 * xmlMiB + 64;
+  return {"peak memory within 4x the output's document.xml plus 64 MiB",
+          Fixed(peakMiB, 1) + " MiB, limit " + Fixed(limit, 1) + " MiB (document.xml " +
+              Fixed(xmlMiB, 1) + " MiB)",
+          peakMiB <= limit};
+}
+
 std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   std::vector<TargetResult> results;
   const auto time = [&](const std::string& name, int rows) {
@@ -182,23 +203,6 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
                        large->cpu <= 11 * small->cpu});
   }
 
-  // The peak memory of the program itself, run as a user runs it on the 100,000-row file.
-  const HouseWorkload& workload = HouseWorkloadWithRows(kLarge);
-  const testing_support::ProcessResult run = testing_support::RunProcess(
-      {FILL_HOUSEFILL, "--force", "--output=" + workload.output.string(),
-       workload.dataFile.string(), "1"},
-      std::chrono::seconds(600));
-  if (run.status != 0) {
-    results.push_back({"peak memory", "housefill failed: " + run.err, false});
-  } else {
-    const double xmlMiB = DocumentXmlOf(workload.output).size() / 1048576.0;
-    const double peakMiB = run.peakMemoryKiB / 1024.0;
-    const double limit = 4 * xmlMiB + 64;
-    results.push_back({"peak memory within 4x the output's document.xml plus 64 MiB",
-                       Fixed(peakMiB, 1) + " MiB, limit " + Fixed(limit, 1) +
-                           " MiB (document.xml " + Fixed(xmlMiB, 1) + " MiB)",
-                       peakMiB <= limit});
-  }
   return results;
 }
 
@@ -208,9 +212,12 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  const bench::TargetResult peakMemory = bench::PeakMemoryTarget();
   bench::TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool pass = bench::PrintTargets(bench::Targets(reporter));
+  std::vector<bench::TargetResult> targets = bench::Targets(reporter);
+  targets.push_back(peakMemory);
+  const bool pass = bench::PrintTargets(targets);
   benchmark::Shutdown();
   bench::RemoveWorkloads();
   return pass ? 0 : 1;
