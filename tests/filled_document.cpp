@@ -129,4 +129,15 @@ pugi::xml_node FilledDocument::Cell(size_t table, size_t row, size_t column) con
   return NthChild(Row(table, row), "w:tc", column);
 }
 
+SubscriptSplit SplitSubscript(pugi::xml_node cell) {
+  SubscriptSplit split;
+  for (const pugi::xpath_node& run : cell.select_nodes(".//w:r")) {
+    const bool lowered =
+        run.node().child("w:rPr").child("w:vertAlign").attribute("w:val").value() ==
+        std::string_view("subscript");
+    (lowered ? split.subscript : split.normal) += Text(run.node());
+  }
+  return split;
+}
+
 }  // namespace testing_support

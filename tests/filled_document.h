@@ -14,6 +14,13 @@ namespace testing_support {
 // paragraphs of a cell are joined by '\n'.
 std::string Text(pugi::xml_node node);
 
+// The text of a cell's runs, split into the subscript runs and the others.
+struct SubscriptSplit {
+  std::string subscript;
+  std::string normal;
+};
+SubscriptSplit SplitSubscript(pugi::xml_node cell);
+
 class FilledDocument {
  public:
   explicit FilledDocument(const std::filesystem::path& package);

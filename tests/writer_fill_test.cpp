@@ -175,16 +175,9 @@ TEST_F(WriterOfficeTest, TypesTheMpLabelWithASubscriptT) {
   ASSERT_EQ(FillInWriter(example, copy.dataFile, *office).status, 0);
   const FilledDocument document(
       StoredCopy(*office, copy.templateFile, folder.Path() / "writer.docx"));
-  std::string normal;
-  std::string subscript;
-  for (const pugi::xpath_node& run : document.Cell(2, 2, 3).select_nodes(".//w:r")) {
-    const bool lowered =
-        run.node().child("w:rPr").child("w:vertAlign").attribute("w:val").value() ==
-        std::string_view("subscript");
-    (lowered ? subscript : normal) += Text(run.node());
-  }
-  EXPECT_EQ(subscript, "t");
-  EXPECT_EQ(normal, "M = 0,10");
+  const SubscriptSplit label = SplitSubscript(document.Cell(2, 2, 3));
+  EXPECT_EQ(label.subscript, "t");
+  EXPECT_EQ(label.normal, "M = 0,10");
 }
 
 // One office, two programs in turn on its pipe: both documents stay open, each filled.

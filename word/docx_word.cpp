@@ -8,16 +8,15 @@
 #include "docx/output_file.h"
 #include "docx/selection.h"
 #include "docx/table_editing.h"
+#include "word/word_messages.h"
 
 namespace word {
 namespace {
 
 // Word's own descriptions of the refusals the programs can meet.
-constexpr const char* kNoSuchMember = "The requested member of the collection does not exist.";
-constexpr const char* kNotInTable =
-    "This method or property is not available because some or all of the object does not refer "
-    "to a table.";
-constexpr const char* kNoDocument = "This command is not available because no document is open.";
+using messages::kNoDocument;
+using messages::kNoSuchMember;
+using messages::kNotInTable;
 constexpr const char* kOutOfRange = "Value out of range";
 
 WordError Refused(const docx::RequestError& e) {

@@ -34,6 +34,7 @@
 
 #include "docx/document.h"
 #include "word/uno_office.h"
+#include "word/word_messages.h"
 
 namespace word {
 namespace {
@@ -48,11 +49,9 @@ using uno_office::ToOUString;
 using uno_office::ToUtf8;
 
 // Word's own texts for the requests that it refuses.
-constexpr const char* kNoSuchMember = "The requested member of the collection does not exist.";
-constexpr const char* kNotInTable =
-    "This method or property is not available because some or all of the object does not refer "
-    "to a table.";
-constexpr const char* kNoDocument = "This command is not available because no document is open.";
+using messages::kNoDocument;
+using messages::kNoSuchMember;
+using messages::kNotInTable;
 constexpr const char* kBadParameter = "Bad parameter";
 
 constexpr int32_t wdCollapseEnd = 0;
