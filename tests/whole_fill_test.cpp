@@ -3,7 +3,6 @@
 // line; the date is fixed at 16.12.2026).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "layouts/flat/flat_layout.h"
@@ -12,13 +11,6 @@
 #include "tests/test_support.h"
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -39,10 +31,12 @@ TEST_P(WholeFill, MatchesTheExpectedLog) {
   const Case& c = GetParam();
   const std::string dir = std::string(FILL_TEST_DATA_DIR) + "/";
   testing_support::LayoutRun run;
-  testing_support::RunLayout(run, c.layout, Slurp(dir + c.name + ".txt"), c.flag);
+  testing_support::RunLayout(run, c.layout, testing_support::ReadFileBytes(dir + c.name + ".txt"),
+                             c.flag);
   ASSERT_EQ(run.error, "");
   EXPECT_EQ(run.end, layouts::LayoutEnd::kComplete);
-  const std::vector<std::string> expected = LinesOf(Slurp(dir + c.name + ".log"));
+  const std::vector<std::string> expected =
+      LinesOf(testing_support::ReadFileBytes(dir + c.name + ".log"));
   ASSERT_FALSE(expected.empty()) << "missing " << dir << c.name << ".log";
   EXPECT_EQ(run.word.log, expected);
 }
