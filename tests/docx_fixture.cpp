@@ -106,6 +106,10 @@ struct ArchiveCloser {
 }  // namespace
 
 std::string ZipBytes(const std::map<std::string, std::string>& parts) {
+  return ZipBytesInOrder({parts.begin(), parts.end()});
+}
+
+std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -139,6 +143,42 @@ std::string DocxBytes(std::string_view bodyXml) {
                    {"word/_rels/document.xml.rels", std::string(kDocumentRels)},
                    {"word/styles.xml", std::string(kStyles)},
                    {"word/document.xml", document}});
+}
+
+std::string CompoundFileBytes(const std::vector<std::string>& rootStreams) {
+  const auto put32 = [](std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE;
+  // The header, sector 0 (the FAT) and sector 1 (the directory), 512 bytes each.
+  std::string file(3 * 512, '\0');
+  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  file.replace(0x18, 8, std::string("\x3E\x00\x03\x00\xFE\xFF\x09\x00", 8));
+  file[0x20] = 6;
+  put32(file, 0x2C, 1);     // one FAT sector
+  put32(file, 0x30, 1);     // the directory in sector 1
+  put32(file, 0x38, 4096);  // the mini stream cutoff
+  put32(file, 0x3C, kEnd);  // no mini FAT
+  put32(file, 0x44, kEnd);  // no DIFAT sectors
+  put32(file, 0x4C, 0);     // the FAT in sector 0
+  for (size_t i = 1; i < 109; ++i) put32(file, 0x4C + 4 * i, kFree);
+  for (size_t i = 0; i < 128; ++i)
+    put32(file, 512 + 4 * i, i == 0 ? 0xFFFFFFFD : i == 1 ? kEnd : kFree);
+  // The root entry, then the streams, each the right sibling of the one before.
+  std::vector<std::string> names{"Root Entry"};
+  names.insert(names.end(), rootStreams.begin(), rootStreams.end());
+  if (names.size() > 4) throw std::runtime_error("at most three streams fit the directory");
+  for (size_t e = 0; e < 4; ++e) {
+    const size_t at = 1024 + 128 * e;
+    for (size_t k = 0; e < names.size() && k < names[e].size(); ++k) file[at + 2 * k] = names[e][k];
+    if (e < names.size()) file[at + 0x40] = static_cast<char>(2 * (names[e].size() + 1));
+    file[at + 0x42] = e == 0 ? 5 : e < names.size() ? 2 : 0;
+    put32(file, at + 0x44, kFree);
+    put32(file, at + 0x48, e > 0 && e + 1 < names.size() ? static_cast<uint32_t>(e + 1) : kFree);
+    put32(file, at + 0x4C, e == 0 && names.size() > 1 ? 1 : kFree);
+    put32(file, at + 0x74, kEnd);
+  }
+  return file;
 }
 
 std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {

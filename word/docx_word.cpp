@@ -5,7 +5,6 @@
 #include "docx/bookmark_text.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
-#include "docx/output_file.h"
 #include "docx/selection.h"
 #include "docx/table_editing.h"
 #include "word/word_messages.h"
@@ -169,7 +168,8 @@ void DocxWord::Save(const std::string& path, bool force) const {
     throw docx::PackageError("the output " + path +
                              " is the template itself; the template is never written");
   }
-  docx::WriteFileWhole(path, package_->WithDocumentXml(document_->Serialize()), force);
+  const std::string documentXml = document_->Serialize();
+  package_->Write(path, force, {{package_->MainPartName(), documentXml}});
 }
 
 }  // namespace word
