@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "docx/docx_error.h"
+#include "docx/interruption.h"
 
 namespace docx {
 namespace {
@@ -61,6 +62,7 @@ void WriteFileWhole(const std::string& path, bool force,
     throw PackageError("cannot write the output " + path + ": cannot create a file in " +
                        folder.string() + ": " + std::strerror(errno));
   }
+  const InterruptCleanupPath cleanup(temp);
   // The output gets the permissions of any new file, not mkstemp's private ones.
   const mode_t mask = ::umask(0);
   ::umask(mask);
