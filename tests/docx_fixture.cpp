@@ -87,6 +87,11 @@ std::string ParagraphText(pugi::xml_node p, bool marks) {
 }
 
 std::string CellText(pugi::xml_node tc, bool marks) {
+  std::string merge;
+  if (pugi::xml_node vMerge = tc.child("w:tcPr").child("w:vMerge")) {
+    merge = std::string_view(vMerge.attribute("w:val").value()) == "restart" ? "[restart] "
+                                                                             : "[continue] ";
+  }
   std::string out;
   for (pugi::xml_node child : tc.children()) {
     if (std::string_view(child.name()) == "w:p") {
@@ -96,12 +101,62 @@ std::string CellText(pugi::xml_node tc, bool marks) {
       out += "(table)";
     }
   }
-  return out;
+  return merge + out;
 }
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
+
+// The wrapper a row or a cell stands in, as "sdt " or "xml ", or nothing; the content to walk.
+std::string_view WrapperName(pugi::xml_node node, pugi::xml_node& content) {
+  const std::string_view name = node.name();
+  content = name == "w:sdt" ? node.child("w:sdtContent") : node;
+  return name == "w:sdt" ? "sdt " : name == "w:customXml" ? "xml " : "";
+}
+
+void RenderCells(pugi::xml_node container, std::string_view wrapper, bool marks, std::string& row) {
+  for (pugi::xml_node child : container.children()) {
+    pugi::xml_node content;
+    if (std::string_view(child.name()) == "w:tc") {
+      row.append(" ").append(wrapper).append(CellText(child, marks)).append(" |");
+    } else if (std::string_view inner = WrapperName(child, content); !inner.empty()) {
+      RenderCells(content, inner, marks, row);
+    }
+  }
+}
+
+// A table's rows, one line each; a row or a cell inside a content control reads "sdt " before
+// it, inside custom XML "xml ".
+void RenderRows(pugi::xml_node container, std::string_view wrapper, bool marks,
+                std::vector<std::string>& lines) {
+  for (pugi::xml_node child : container.children()) {
+    pugi::xml_node content;
+    if (std::string_view(child.name()) == "w:tr") {
+      std::string row = std::string(wrapper) + "|";
+      RenderCells(child, "", marks, row);
+      lines.push_back(row);
+    } else if (std::string_view inner = WrapperName(child, content); !inner.empty()) {
+      RenderRows(content, inner, marks, lines);
+    }
+  }
+}
+
+// Paragraphs and tables; those inside a block-level content control read "sdt " before them.
+void RenderBlocks(pugi::xml_node container, std::string_view wrapper, bool marks,
+                  std::vector<std::string>& lines) {
+  for (pugi::xml_node block : container.children()) {
+    const std::string_view name = block.name();
+    pugi::xml_node content;
+    if (name == "w:p") {
+      lines.push_back(std::string(wrapper) + ParagraphText(block, marks));
+    } else if (name == "w:tbl") {
+      RenderRows(block, "", marks, lines);
+    } else if (std::string_view inner = WrapperName(block, content); !inner.empty()) {
+      RenderBlocks(content, inner, marks, lines);
+    }
+  }
+}
 
 }  // namespace
 
@@ -212,17 +267,7 @@ std::vector<std::string> RenderBody(const std::string& documentXml, bool marks) 
     throw std::runtime_error("the engine wrote malformed XML");
   }
   std::vector<std::string> lines;
-  for (pugi::xml_node block : dom.child("w:document").child("w:body").children()) {
-    const std::string_view name = block.name();
-    if (name == "w:p") lines.push_back(ParagraphText(block, marks));
-    if (name != "w:tbl") continue;
-    for (pugi::xml_node tr : block.children("w:tr")) {
-      std::string row = "|";
-      for (pugi::xml_node tc : tr.children("w:tc"))
-        row.append(" ").append(CellText(tc, marks)).append(" |");
-      lines.push_back(row);
-    }
-  }
+  RenderBlocks(dom.child("w:document").child("w:body"), "", marks, lines);
   return lines;
 }
 
