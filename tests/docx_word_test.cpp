@@ -368,6 +368,15 @@ TEST(DocxWordTables, RowsAndCellsInContentControlsAreRowsAndCellsOfTheTable) {
          w.SelectionTypeText(u"n");
        },
        {"| h1 | h2 | h3 |", "sdt | a | sdt b | c |", "|  | n |  |", "xml | d | e | f |", "after"}},
+      {"a row above a wrapped row stands before the wrapper",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 3, 2);
+         w.SelectionInsertRows(1);
+         w.SelectionCollapse(word::wdCollapseStart);
+         w.SelectionTypeText(u"n");
+       },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt b | c |", "| n |  |  |", "xml | d | e | f |", "after"}},
       {"MoveRight into a wrapped cell and on into a wrapped row",
        body,
        [](auto& w) {
@@ -382,6 +391,19 @@ TEST(DocxWordTables, RowsAndCellsInContentControlsAreRowsAndCellsOfTheTable) {
        },
        {"| h1 | h2 | h3 |", "sdt | 1 | sdt 2b | 3 |", "xml | >d | e | f |", "after"}},
   });
+}
+
+TEST(DocxWordTables, TypingIntoACellControlThatShowsItsPlaceholderMakesTheTextItsContent) {
+  const std::string control =
+      "<w:sdt><w:sdtPr><w:rPr><w:b/></w:rPr><w:id w:val=\"7\"/><w:showingPlcHdr/></w:sdtPr>"
+      "<w:sdtContent>" +
+      Cell(Paragraph(TextRun("Type here", "<w:rStyle w:val=\"PlaceholderText\"/>"))) +
+      "</w:sdtContent></w:sdt>";
+  Opened doc(RawTable(Row(TextCell("a") + control)) + Paragraph(""));
+  doc.word.TableCellSelect(1, 1, 2);
+  doc.word.SelectionTypeText(u"v");
+  EXPECT_EQ(doc.Body(), (Lines{"| a | sdt {b:v} |", ""}));
+  EXPECT_EQ(doc.word.DocumentXml().find("showingPlcHdr"), std::string::npos);
 }
 
 TEST(DocxWordTables, AVerticallyMergedCellIsOneCellAndNewRowsNeverContinueIt) {
