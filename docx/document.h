@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace docx {
@@ -69,9 +70,21 @@ class Document {
   // The main document part as it now reads.
   std::string Serialize() const;
 
+  // Loads a header or footer part (w:hdr, w:ftr) beside the main part: its bookmarks join the
+  // document's, as Word's Bookmarks collection holds the bookmarks of every story. A name that
+  // the main part or an earlier part already has keeps that bookmark. PackageError as for the
+  // main part when the part cannot be parsed.
+  void AddStoryPart(const std::string& partName, std::string xml);
+  // The header and footer parts that the requests have changed, name -> XML as it now reads;
+  // the others are to be kept byte for byte.
+  std::vector<std::pair<std::string, std::string>> ChangedStoryParts() const;
+
   // The bookmark of that name, compared as Word does, without regard to case; nullptr if none.
   const Bookmark* FindBookmark(std::string_view name) const;
-  // Takes a bookmark whose marks the caller has removed out of the index.
+  // The same bookmark in the mc:Fallback copy of the text box that holds it (a text box that
+  // Word writes twice, for readers of each kind), or nullptr when it has none.
+  const Bookmark* FindFallbackCopy(std::string_view name) const;
+  // Takes a bookmark whose marks the caller has removed out of the index, with its fallback copy.
   void ForgetBookmark(std::string_view name);
 
   // The top-level tables of the main body in document order.
@@ -99,7 +112,7 @@ class Document {
 
  private:
   void IndexTables(pugi::xml_node container);
-  void IndexBookmarks();
+  void IndexBookmarks(pugi::xml_node root);
   void RenumberTables(size_t from);
   void PrintWithCompactRows(std::string& out) const;
 
@@ -107,7 +120,16 @@ class Document {
   std::string shownName_;
   pugi::xml_document dom_;
   pugi::xml_node body_;
-  std::unordered_map<std::string, Bookmark> bookmarks_;  // key: the name case-folded
+  std::unordered_map<std::string, Bookmark> bookmarks_;       // key: the name case-folded
+  std::unordered_map<std::string, Bookmark> fallbackCopies_;  // the same key
+  // A header or footer part: its parsed buffer and DOM, and the XML as it read when loaded.
+  struct StoryPart {
+    std::string name;
+    std::string xml;
+    pugi::xml_document dom;
+    std::string loaded;
+  };
+  std::vector<std::unique_ptr<StoryPart>> stories_;
   std::vector<Table> tables_;
   std::unordered_map<pugi::xml_node_struct*, size_t> tableIndex_;  // w:tbl -> index in tables_
   std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows

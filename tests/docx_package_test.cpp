@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CompressedParts;
 using testing_support::DocxBytes;
 using testing_support::Paragraph;
 using testing_support::TextRun;
@@ -256,26 +257,6 @@ TEST(DocxPackage, AConversionThatHangsIsStopped) {
   EXPECT_NE(Refusal("{\\rtf1 x}", limits).find("did not finish within 1 seconds and was stopped"),
             std::string::npos)
       << Refusal("{\\rtf1 x}", limits);
-}
-
-// The raw, still compressed bytes of each part.
-std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  std::map<std::string, std::string> parts;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string bytes(stat.comp_size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-    zip_fread(file, bytes.data(), bytes.size());
-    zip_fclose(file);
-    parts[stat.name] = bytes;
-  }
-  zip_discard(archive);
-  return parts;
 }
 
 struct Filled {
