@@ -112,8 +112,24 @@ std::string FoldBookmarkName(std::string_view name) {
   return out;
 }
 
-Document::Document(std::string documentXml, std::string shownName)
+uint64_t EstimatedModelSize(std::string_view documentXml) {
+  constexpr uint64_t kNodeSize = 64;
+  constexpr uint64_t kAttributeSize = 40;
+  const auto tags = static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '<'));
+  const auto attributes =
+      static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '='));
+  return documentXml.size() + tags * kNodeSize + attributes * kAttributeSize;
+}
+
+Document::Document(std::string documentXml, std::string shownName, const DocumentLimits& limits)
     : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
+  if (const uint64_t cost = EstimatedModelSize(xml_); cost > limits.maxModelSize) {
+    const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+    throw PackageError("the template " + shownName_ +
+                       " is refused as unsafe: reading its word/document.xml (" + mib(xml_.size()) +
+                       " MiB of XML) would take about " + mib(cost) +
+                       " MiB of memory, beyond the limit of " + mib(limits.maxModelSize) + " MiB");
+  }
   const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                            pugi::parse_comments | pugi::parse_ws_pcdata_single;
   const pugi::xml_parse_result result =
@@ -185,7 +201,8 @@ void Document::IndexBookmarks() {
 
   // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
   // paragraph where its position falls: before the next paragraph's text, or, when no
-  // paragraph follows in the same container, after the previous paragraph's text. So text
+  // paragraph follows in the same container, after the previous paragraph's text (before the
+  // next one's when none precedes). So text
   // inserted after a bookmark that ends with a paragraph mark starts the next paragraph, and
   // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
   // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
@@ -203,6 +220,10 @@ void Document::IndexBookmarks() {
       toStart.emplace_back(mark, target);
     } else if (pugi::xml_node previous = PreviousParagraphInOrder(mark, body_)) {
       previous.append_move(mark);
+    } else if (pugi::xml_node following = NextParagraphInOrder(mark, body_)) {
+      // An end with no paragraph before it (a bookmark before the document's first table)
+      // stands where the document's text begins.
+      toStart.emplace_back(mark, following);
     }
   }
   for (auto it = toStart.rbegin(); it != toStart.rend(); ++it) {
