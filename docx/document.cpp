@@ -168,8 +168,32 @@ std::string FoldBookmarkName(std::string_view name) {
   return out;
 }
 
-Document::Document(std::string documentXml, std::string shownName)
+uint64_t EstimatedModelSize(std::string_view documentXml) {
+  constexpr uint64_t kNodeSize = 64;
+  constexpr uint64_t kAttributeSize = 40;
+  const auto tags = static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '<'));
+  const auto attributes =
+      static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '='));
+  return documentXml.size() + tags * kNodeSize + attributes * kAttributeSize;
+}
+
+// Every part the model parses draws on one budget: the template's parts together may not cost
+// more memory than the limit.
+void Document::ChargeModel(std::string_view xml, const std::string& partName) {
+  const uint64_t cost = EstimatedModelSize(xml);
+  if (cost > modelBudget_) {
+    const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+    throw PackageError("the template " + shownName_ + " is refused as unsafe: reading its " +
+                       partName + " (" + mib(xml.size()) + " MiB of XML) would take about " +
+                       mib(cost) + " MiB of memory, beyond the limit of " +
+                       mib(limitModelSize_) + " MiB");
+  }
+  modelBudget_ -= cost;
+}
+
+Document::Document(std::string documentXml, std::string shownName, const DocumentLimits& limits)
     : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
+  ChargeModel(xml_, "word/document.xml");
   ParsePart(dom_, xml_, "word/document.xml", shownName_);
   pugi::xml_node root = dom_.document_element();
   if (!wml::Is(root, "w:document")) {
@@ -190,6 +214,7 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
   auto story = std::make_unique<StoryPart>();
   story->name = partName;
   story->xml = std::move(xml);
+  ChargeModel(story->xml, partName);
   ParsePart(story->dom, story->xml, partName, shownName_);
   const pugi::xml_node root = story->dom.document_element();
   if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr")) {
@@ -261,7 +286,8 @@ void Document::IndexBookmarks(pugi::xml_node root) {
 
   // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
   // paragraph where its position falls: before the next paragraph's text, or, when no
-  // paragraph follows in the same container, after the previous paragraph's text. So text
+  // paragraph follows in the same container, after the previous paragraph's text (before the
+  // next one's when none precedes). So text
   // inserted after a bookmark that ends with a paragraph mark starts the next paragraph, and
   // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
   // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start

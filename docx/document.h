@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -29,6 +30,7 @@ struct RowPattern {
     std::string start;     // <w:tc> and its properties
     std::string pPr;       // the paragraph's properties, possibly empty
     std::string runStart;  // <w:r> and the run properties that typed text gets
+    pugi::xml_node tc;     // the cell in the prototype
   };
   pugi::xml_document prototype;  // one w:tr, no text
   std::string rowStart;          // <w:tr> and the row's properties
@@ -56,11 +58,23 @@ struct Table {
   std::vector<Row> rows;
 };
 
+struct DocumentLimits {
+  // What the parsed part may cost, estimated before parsing: the text itself, and a node for
+  // every element and text (about one per '<', 64 bytes each), a record for every attribute
+  // (one per '=', 40 bytes each). A part of tiny elements costs some 17 bytes per byte of XML;
+  // Word documents 4 to 6 (the largest seen, 12.6 MB of XML, about 62 MiB).
+  uint64_t maxModelSize = uint64_t{1} << 30;
+};
+
+// The estimate that DocumentLimits bounds, in bytes.
+uint64_t EstimatedModelSize(std::string_view documentXml);
+
 class Document {
  public:
-  // Parses word/document.xml. shownName names the template in messages. Malformed XML or a
-  // part that is no Word document raises PackageError.
-  Document(std::string documentXml, std::string shownName);
+  // Parses word/document.xml. shownName names the template in messages. Malformed XML, a part
+  // that is no Word document, or one that would cost more than the limits allow, raises
+  // PackageError.
+  Document(std::string documentXml, std::string shownName, const DocumentLimits& limits = {});
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -95,7 +109,7 @@ class Document {
 
   // Adds count compact rows below the last row of the table at index, like that row.
   void AppendCompactRows(size_t table, size_t count);
-  // Types text (plain: no breaks, tabs or control characters) over a compact row's cell.
+  // Types text over a compact row's cell: any text that the document can hold.
   void SetCompactText(size_t table, size_t row, size_t column, std::string text);
   bool HasCompactRows() const { return compactRows_ > 0; }
   // Turns every compact row into XML, exactly as the row requests would have made it.
@@ -115,9 +129,12 @@ class Document {
   void IndexBookmarks(pugi::xml_node root);
   void RenumberTables(size_t from);
   void PrintWithCompactRows(std::string& out) const;
+  void ChargeModel(std::string_view xml, const std::string& partName);
 
   std::string xml_;  // the parsed buffer; pugixml parses it in place
   std::string shownName_;
+  uint64_t limitModelSize_;
+  uint64_t modelBudget_;  // what the parts not parsed yet may still cost
   pugi::xml_document dom_;
   pugi::xml_node body_;
   std::unordered_map<std::string, Bookmark> bookmarks_;       // key: the name case-folded

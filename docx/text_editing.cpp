@@ -280,7 +280,15 @@ void SplitParagraph(Point at) {
   }
 }
 
+void RequireInParagraph(Point at) {
+  if (!wml::ParagraphOf(at.parent)) {
+    throw RequestError(Refusal::kCannotDo, "the selection stands on no text of the document");
+  }
+}
+
 Point StepRight(Point at) {
+  // From inside a paragraph, climbing out of its containers always reaches it.
+  RequireInParagraph(at);
   pugi::xml_node parent = at.parent;
   pugi::xml_node node = at.before;
   for (;;) {

@@ -62,6 +62,10 @@ Point InsertText(Point at, std::string_view utf8, const TextFormat& format);
 // section break, when it holds one). The point stays valid, at the start of the original.
 void SplitParagraph(Point at);
 
+// Refuses (RequestError) a point that stands in no paragraph: a selection there could neither
+// take text nor move.
+void RequireInParagraph(Point at);
+
 // One character to the right of an insertion point: over the next character of the paragraph,
 // or from the end of a paragraph to the start of the next one, from the end of a cell into the
 // next cell, from the last cell of a row into the first cell of the next row, and into the

@@ -211,6 +211,41 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   }
 }
 
+// Parts of about the same size in bytes: what the model bound counts is how many nodes they make.
+TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
+  docx::DocumentLimits limits;
+  limits.maxModelSize = 8 << 20;
+  const auto body = [](const std::string& content) {
+    return MainPart("<w:body>" + content + "</w:body>");
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    bool refused;
+  } cases[] = {
+      {"2 MB of tiny elements", body(Paragraph(Repeat("<w:r/>", 350'000))), true},
+      {"2 MB of attributes", body(Paragraph(Repeat("<w:r w:a=\"\" w:b=\"\"/>", 100'000))), true},
+      {"2 MB of text", body(Paragraph(TextRun(std::string(2'100'000, 'a')))), false},
+      {"2 MB of runs of text",
+       body(Repeat(Paragraph(TextRun(std::string(200, 'a'), "<w:b/>")), 8'000)), false},
+  };
+  for (const auto& c : cases) {
+    try {
+      docx::Document document(c.xml, "plan.doc", limits);
+      EXPECT_FALSE(c.refused) << c.name << ": accepted";
+      EXPECT_LE(docx::EstimatedModelSize(c.xml), limits.maxModelSize) << c.name;
+    } catch (const docx::PackageError& e) {
+      EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_NE(
+          message.find("the template plan.doc is refused as unsafe: reading its word/document.xml"),
+          std::string::npos)
+          << message;
+      EXPECT_NE(message.find("beyond the limit of 8 MiB"), std::string::npos) << message;
+    }
+  }
+}
+
 // A stand-in for LibreOffice's soffice: records its arguments, then runs the given commands.
 struct FakeSoffice {
   explicit FakeSoffice(const std::string& commands) : folder("soffice", "") {

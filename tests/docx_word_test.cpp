@@ -278,6 +278,15 @@ TEST(DocxWordTables, CellsRowsAndMovesBetweenThem) {
          w.SelectionTypeText(u">");
        },
        {"| h1 | h2 |", "| (jc=center) {b:old} | z |", ">after"}},
+      {"MoveRight at the end of the document does nothing, however far",
+       Paragraph(TextRun("ab")),
+       [](auto& w) {
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"1");
+         w.SelectionMoveRight(word::wdCharacter, 2'000'000'000);
+         w.SelectionTypeText(u"2");
+       },
+       {"a1b2"}},
   });
 }
 
@@ -605,6 +614,14 @@ TEST(DocxWordMpRow, ComesOutAsANewRowOfTheTableThatHoldsMp) {
        [](auto& w) { MpRow(w, u"1", u"2", u""); },
        {"Объект", "| {b:№} | {b:Площадь} | {b:Погрешность} |",
         "| 1 | 2 | M{vertAlign=subscript:t} =  |", "| итого |  |  |", ""}},
+      // Both marks stand between the body's start and the table: the bookmark lies where the
+      // document's text begins, in the first cell, and the new row goes above the first row.
+      {"Mp before the first table, no paragraph before it",
+       BookmarkStart(1, "Mp") + BookmarkEnd(1) +
+           Table({{Paragraph(TextRun("№")), Paragraph(TextRun("S")), Paragraph(TextRun("dS"))},
+                  {Paragraph(TextRun("итого")), Paragraph(""), Paragraph("")}}),
+       [](auto& w) { MpRow(w, u"1", u"2", u"3"); },
+       {"| 1 | 2 | M{vertAlign=subscript:t} = 3 |", "| № | S | dS |", "| итого |  |  |"}},
   });
 }
 
@@ -622,8 +639,12 @@ std::string FillRows(const std::string& rowLines, bool compact, const Requests& 
 
 TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
   std::string lines;
+  // Tabs, manual line breaks and page breaks too are held compactly.
+  const auto breaks = [](int i) {
+    return i % 10 == 1 ? "\t" : i % 10 == 2 ? "\v" : i % 10 == 5 ? "\f" : "";
+  };
   for (int i = 0; i < 50; ++i) {
-    lines += std::to_string(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
+    lines += std::to_string(i) + breaks(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
              (i % 7 == 3 ? "" : "z") + ";extra\r\n";
   }
   const std::string xml = FillRows(lines, false);
@@ -679,6 +700,10 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
        Paragraph("<w:hyperlink>" + TextRun("a") + BookmarkStart(1, "B") + TextRun("bc") +
                  "</w:hyperlink>" + TextRun("d") + BookmarkEnd(1))},
       {"no paragraph at all", ""},
+      {"marks before the first table",
+       BookmarkStart(1, "B") + BookmarkEnd(1) + "<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>"},
+      {"marks and no paragraph anywhere",
+       BookmarkStart(1, "B") + BookmarkEnd(1) + "<w:tbl><w:tr><w:tc/></w:tr></w:tbl>"},
       {"a content control around a table", "<w:sdt><w:sdtPr/><w:sdtContent><w:tbl><w:tr>" + cell +
                                                cell + "</w:tr></w:tbl></w:sdtContent></w:sdt>" +
                                                Marked("", 1, "B", "", "")},
