@@ -1,6 +1,7 @@
 #include "docx/document.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
@@ -262,6 +263,24 @@ void Document::ForgetTablesWithin(pugi::xml_node subtree) {
       std::remove_if(tables_.begin(), tables_.end(), [](const Table& t) { return !t.tbl; }),
       tables_.end());
   RenumberTables(first);
+}
+
+std::string Document::NewMarkupId() {
+  if (!nextMarkupId_) {
+    long long highest = -1;
+    for (pugi::xml_node node = dom_.document_element(); node;
+         node = NextInOrder(node, dom_.document_element())) {
+      // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
+      const char* id =
+          (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
+      char* stop = nullptr;
+      const long long value = std::strtoll(id, &stop, 10);
+      // Ids beyond 2^62 cannot meet the ones counted up from below them.
+      if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
+    }
+    nextMarkupId_ = highest + 1;
+  }
+  return std::to_string((*nextMarkupId_)++);
 }
 
 void Document::RenumberTables(size_t from) {

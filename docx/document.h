@@ -94,6 +94,11 @@ class Document {
   // Takes the tables within a subtree that the caller is about to remove out of the index.
   void ForgetTablesWithin(pugi::xml_node subtree);
 
+  // A w:id for a revision or a content control that the engine adds where it splits one in
+  // two: above every w:id of the main part, so that no id that must be unique is used twice.
+  // The first call reads the part once.
+  std::string NewMarkupId();
+
  private:
   void IndexTables(pugi::xml_node container);
   void IndexBookmarks();
@@ -110,6 +115,7 @@ class Document {
   std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows
   size_t compactRows_ = 0;
   bool compactEnabled_ = true;
+  std::optional<long long> nextMarkupId_;
 };
 
 // A bookmark name folded for comparison without regard to case: Latin, Latin-1 and Cyrillic

@@ -77,7 +77,7 @@ bool DocxWord::BookmarksExists(std::u16string_view name) {
 void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, Utf16ToUtf8(name));
-    docx::InsertAfterBookmark(bookmark, Utf16ToUtf8(text));
+    docx::InsertAfterBookmark(*document_, bookmark, Utf16ToUtf8(text));
   });
 }
 
