@@ -42,6 +42,18 @@ void RequirePlaced(const Bookmark& bookmark) {
   }
 }
 
+// Whether the end mark stands at the start of a paragraph, before any visible content, right
+// after another paragraph: its range ends with that paragraph's mark.
+bool EndsWithParagraphMark(pugi::xml_node end) {
+  pugi::xml_node paragraph = end.parent();
+  if (!wml::IsParagraph(paragraph) || !wml::IsParagraph(paragraph.previous_sibling())) return false;
+  for (pugi::xml_node node = wml::FirstContentChild(paragraph); node != end;
+       node = node.next_sibling()) {
+    if (wml::HasVisibleContent(node)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const Bookmark& RequireBookmark(const Document& document, std::string_view name) {
@@ -71,6 +83,13 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   const pugi::xml_node end = bookmark.end;
   pugi::xml_node startParagraph = wml::ParagraphOf(start);
   pugi::xml_node endParagraph = wml::ParagraphOf(end);
+  if (startParagraph != endParagraph && EndsWithParagraphMark(end)) {
+    // Typing over a range that ends with a paragraph mark keeps that mark (Word's
+    // documentation does not say; so the next paragraph and a bookmark that starts there
+    // stay whole): the range ends with the text before it.
+    endParagraph = endParagraph.previous_sibling();
+    endParagraph.append_move(end);
+  }
   const std::vector<pugi::xml_node> between = NodesBetween(start, end, bookmark.name);
   const bool empty = startParagraph == endParagraph &&
                      std::none_of(between.begin(), between.end(), wml::HasVisibleContent);

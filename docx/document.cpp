@@ -214,6 +214,19 @@ void Document::IndexBookmarks() {
       it->second.append_move(it->first);
     }
   }
+
+  // Where one bookmark ends and another starts at the same place, the end comes first: text
+  // inserted after the first bookmark then stands outside the second, and typing over the
+  // second never takes it away.
+  for (const auto& [key, bookmark] : bookmarks_) {
+    if (!bookmark.end) continue;
+    pugi::xml_node before;
+    for (pugi::xml_node mark = bookmark.end.previous_sibling();
+         wml::IsBookmarkMark(mark) && mark != bookmark.start; mark = mark.previous_sibling()) {
+      if (wml::Is(mark, "w:bookmarkStart")) before = mark;
+    }
+    if (before) before.parent().insert_move_before(bookmark.end, before);
+  }
 }
 
 const Bookmark* Document::FindBookmark(std::string_view name) const {

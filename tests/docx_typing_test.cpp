@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::BookmarkEnd;
 using testing_support::BookmarkStart;
+using testing_support::OpenedDocx;
 using testing_support::Paragraph;
 using testing_support::TextRun;
 using Lines = std::vector<std::string>;
@@ -287,6 +288,115 @@ TEST(DocxTypingComments, KeepTheirRangeAndReference) {
        TypeOverCell(u"new"),
        {"(44)(ref 4)new"}},
   });
+}
+
+// The names of the properties of each run that holds the text.
+Lines RunProperties(const std::string& xml, const std::string& text) {
+  const pugi::xml_document dom = Parse(xml);
+  Lines out;
+  for (pugi::xpath_node t : dom.select_nodes("//w:r/w:t")) {
+    if (t.node().child_value() != text) continue;
+    std::string names;
+    for (pugi::xml_node child : t.node().parent().child("w:rPr").children()) {
+      names += (names.empty() ? "" : " ") + std::string(child.name());
+    }
+    out.push_back(names);
+  }
+  return out;
+}
+
+// Word's validator wants w:vertAlign among the main namespace's properties in their order, and
+// extensions such as w14:ligatures after all of them.
+TEST(DocxTypingSchemaOrder, SubscriptStandsWhereTheSchemaPutsIt) {
+  const struct {
+    const char* look;
+    Lines expected;
+  } cases[] = {
+      {"<w:sz w:val=\"20\"/><w14:ligatures w14:val=\"standard\"/>",
+       {"w:sz w:vertAlign w14:ligatures"}},
+      {"<w:b/><w:lang w:val=\"ru-RU\"/><w14:ligatures w14:val=\"all\"/><w14:numForm "
+       "w14:val=\"lining\"/>",
+       {"w:b w:vertAlign w:lang w14:ligatures w14:numForm"}},
+      {"<w14:ligatures w14:val=\"standard\"/>", {"w:vertAlign w14:ligatures"}},
+  };
+  for (const auto& c : cases) {
+    OpenedDocx doc(Paragraph(TextRun("M", c.look) + BookmarkStart(1, "B") + BookmarkEnd(1)));
+    doc.word.BookmarkSelect(u"B");
+    doc.word.SelectionFontSubscript(1);
+    doc.word.SelectionTypeText(u"t");
+    EXPECT_EQ(RunProperties(doc.word.DocumentXml(), "t"), c.expected) << c.look;
+  }
+}
+
+// A bookmark that ends with a paragraph mark has its end at the start of the next paragraph,
+// where a bookmark that starts right after it starts too. Range.InsertAfter on a range that
+// ends with a paragraph mark writes at the start of the next paragraph, as Word documents;
+// typing over it keeps that last mark (Word's documentation leaves it open; the next paragraph
+// and what it holds stay whole), and no value written after it lands inside the next bookmark.
+TEST(DocxTypingParagraphMark, ABookmarkEndingWithOneLeavesTheNextParagraphAndBookmarkWhole) {
+  const std::string next = Paragraph(BookmarkStart(2, "N") + TextRun("second") + BookmarkEnd(2));
+  const std::string blockEnd =
+      Paragraph(BookmarkStart(1, "A") + TextRun("first")) + BookmarkEnd(1) + next;
+  const std::string startFirst =
+      Paragraph(BookmarkStart(1, "A") + TextRun("first")) +
+      Paragraph(BookmarkStart(2, "N") + BookmarkEnd(1) + TextRun("second") + BookmarkEnd(2));
+  const Requests typeBoth = [](auto& w) {
+    TypeOver(u"A", u"x")(w);
+    TypeOver(u"N", u"y")(w);
+  };
+  const Requests insertThenType = [](auto& w) {
+    InsertAfter(u"A", u"x")(w);
+    TypeOver(u"N", u"y")(w);
+  };
+  Check({
+      {"typed over, the end between the paragraphs", blockEnd, typeBoth, {"x", "y"}},
+      {"typed over, the end inside the next paragraph", startFirst, typeBoth, {"x", "y"}},
+      {"inserted after, then the next bookmark typed over",
+       startFirst,
+       insertThenType,
+       {"[A>first", "<1]xy"}},
+      {"a paragraph mark alone",
+       Paragraph(TextRun("a") + BookmarkStart(1, "A")) + Paragraph(BookmarkEnd(1) + TextRun("b")),
+       TypeOver(u"A", u"x"),
+       {"a[A><1]x", "b"}},
+  });
+}
+
+// Word keeps no run without text, so typing into a cell looks like its first text, else like
+// its paragraph mark; an empty run's properties do not count.
+TEST(DocxTypingCell, TakesTheLookOfTheFirstTextElseOfTheParagraphMark) {
+  const std::string mark = "<w:rPr><w:sz w:val=\"28\"/></w:rPr>";
+  testing_support::CheckCases(
+      {
+          {"an empty run before the text",
+           OneCell(Paragraph(TextRun("", "<w:b/>") + TextRun("old", "<w:i/>"), mark)),
+           TypeOverCell(u"new"),
+           {"| {i:new} |"}},
+          {"only an empty run",
+           OneCell(Paragraph(TextRun("", "<w:b/>"), mark)),
+           TypeOverCell(u"new"),
+           {"| {sz=28:new} |"}},
+          {"an empty first paragraph: its mark",
+           OneCell(Paragraph("", mark) + Paragraph(TextRun("old", "<w:i/>"))),
+           TypeOverCell(u"new"),
+           {"| {sz=28:new} |"}},
+      },
+      [](const std::string& xml) { return testing_support::RenderBody(xml); });
+}
+
+// Bookmarks.ShowHidden decides whether the collection lists hidden bookmarks (names starting
+// with "_"); Exists and Item by name are documented without it, and a hidden bookmark is used
+// by name from code. Filled like any other.
+TEST(DocxTypingHiddenBookmarks, ExistAndAreFilled) {
+  OpenedDocx doc(Paragraph(BookmarkStart(1, "_GoBack") + BookmarkEnd(1) + TextRun("a")) +
+                 Paragraph(BookmarkStart(2, "_Toc123456") + TextRun("Глава") + BookmarkEnd(2)));
+  EXPECT_TRUE(doc.word.BookmarksExists(u"_GoBack"));
+  EXPECT_TRUE(doc.word.BookmarksExists(u"_toc123456"));
+  EXPECT_FALSE(doc.word.BookmarksExists(u"_Toc"));
+  doc.word.BookmarkRangeInsertAfter(u"_GoBack", u"1");
+  doc.word.BookmarkSelect(u"_Toc123456");
+  doc.word.SelectionTypeText(u"2");
+  EXPECT_EQ(Paragraphs(doc.word.DocumentXml()), Lines({"[_GoBack><1]1a", "2"}));
 }
 
 }  // namespace
