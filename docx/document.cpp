@@ -191,14 +191,26 @@ void Document::IndexBookmarks() {
   // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
   // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
   // of a paragraph are moved last to first, so that they keep their order.
+  // The end of an empty bookmark whose marks stand in the same place (between rows, say) goes
+  // where its start goes, so that it stays after it.
   std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
+  struct Moved {
+    pugi::xml_node parent, next, target;  // where the start stood, and where it goes
+  };
+  std::unordered_map<std::string, Moved> startsMoved;  // by w:id
   for (pugi::xml_node mark : blockLevel) {
     pugi::xml_node next = NextSiblingElement(mark);
     pugi::xml_node target;
+    const std::string id = mark.attribute("w:id").value();
+    auto start = startsMoved.find(id);
     if (wml::IsParagraph(next)) {
       target = next;
     } else if (wml::Is(mark, "w:bookmarkStart")) {
       target = NextParagraphInOrder(mark, body_);
+      if (target) startsMoved[id] = {mark.parent(), next, target};
+    } else if (start != startsMoved.end() && start->second.parent == mark.parent() &&
+               start->second.next == next) {
+      target = start->second.target;
     }
     if (target) {
       toStart.emplace_back(mark, target);

@@ -67,6 +67,8 @@ class Document {
   std::string Serialize() const;
 
   // The bookmark of that name, compared as Word does, without regard to case; nullptr if none.
+  // Hidden bookmarks (_GoBack, _Toc...) are found like any other: Word's Bookmarks.ShowHidden
+  // decides what the collection lists, and code uses them by name.
   const Bookmark* FindBookmark(std::string_view name) const;
   // Takes a bookmark whose marks the caller has removed out of the index.
   void ForgetBookmark(std::string_view name);

@@ -397,6 +397,15 @@ TEST(DocxTypingHiddenBookmarks, ExistAndAreFilled) {
   doc.word.BookmarkSelect(u"_Toc123456");
   doc.word.SelectionTypeText(u"2");
   EXPECT_EQ(Paragraphs(doc.word.DocumentXml()), Lines({"[_GoBack><1]1a", "2"}));
+
+  // Word leaves _GoBack where the last edit was, also between a row's last cell and its end;
+  // both marks go to the start of the next row, the end after the start.
+  OpenedDocx row("<w:tbl><w:tblPr/><w:tr><w:tc>" + Paragraph(TextRun("a")) + "</w:tc>" +
+                 BookmarkStart(0, "_GoBack") + BookmarkEnd(0) + "</w:tr><w:tr><w:tc>" +
+                 Paragraph(TextRun("b")) + "</w:tc></w:tr></w:tbl>" + Paragraph(""));
+  row.word.BookmarkSelect(u"_GoBack");
+  row.word.SelectionTypeText(u"x");
+  EXPECT_EQ(row.Body(true), Lines({"| a |", "| [_GoBack><0]xb |", ""}));
 }
 
 }  // namespace
