@@ -1,5 +1,6 @@
 #include "docx/text_editing.h"
 
+#include <array>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,19 @@ namespace {
 
 bool IsDeletion(pugi::xml_node node) {
   return wml::Is(node, "w:del") || wml::Is(node, "w:moveFrom");
+}
+
+// Marks of a range that other markup pairs by id: a bookmark's, a moved text's, an editing
+// permission's. Typing keeps them.
+bool IsRangeMark(pugi::xml_node node) {
+  static constexpr std::array<std::string_view, 6> kOthers = {
+      "w:moveFromRangeStart", "w:moveFromRangeEnd", "w:moveToRangeStart",
+      "w:moveToRangeEnd",     "w:permStart",        "w:permEnd"};
+  if (wml::IsBookmarkMark(node)) return true;
+  for (std::string_view name : kOthers) {
+    if (wml::Is(node, name)) return true;
+  }
+  return false;
 }
 
 // The settings of an inline container, which stand before its content.
@@ -320,7 +334,7 @@ namespace {
 class TypedOver {
  public:
   void Walk(pugi::xml_node node, bool deleted) {
-    if (wml::IsBookmarkMark(node) || wml::Is(node, "w:commentRangeEnd")) {
+    if (IsRangeMark(node) || wml::Is(node, "w:commentRangeEnd")) {
       items_.push_back({node, Item::kBefore});
       return;
     }

@@ -77,12 +77,12 @@ Point StepRight(Point at);
 
 // Removes what typing replaces: the nodes (whole subtrees, in document order) go, and what
 // other parts of the document need moves beside `text`, the run before which the new text will
-// stand. Bookmark marks, comment anchors and comment references are kept. A field that lies
-// wholly among the nodes goes whole, as Word removes a field typed over; of a field that
-// reaches out of them only the result text goes, and its characters and code stay, so that
-// the field keeps its begin, separate and end and the new text stands outside it. What closes
-// something opened before the nodes moves before `text`; what opens something closed after
-// them moves after it. Top-level tables among the nodes leave the document's index.
+// stand. Range marks (bookmarks, moves, permissions), comment anchors and references are kept. A
+// field that lies wholly among the nodes goes whole, as Word removes a field typed over; of a field
+// that reaches out of them only the result text goes, and its characters and code stay, so that the
+// field keeps its begin, separate and end and the new text stands outside it. What closes something
+// opened before the nodes moves before `text`; what opens something closed after them moves after
+// it. Top-level tables among the nodes leave the document's index.
 void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& nodes,
                      pugi::xml_node text);
 

@@ -31,7 +31,8 @@ pugi::xml_document Parse(const std::string& xml) {
 
 // A paragraph's content as tokens: text as it stands, ~deleted text~, {begin} {sep} {end} for
 // field characters and {code} for field code, (N and N) for a comment's range, (ref N) for its
-// reference, [name> and <id] for bookmarks; containers as del{...}, ins{...}, sdt{...}.
+// reference, (perm N and perm N) for an editing permission, [name> and <id] for bookmarks;
+// containers as del{...}, ins{...}, sdt{...}.
 std::string Skeleton(pugi::xml_node container) {
   std::string out;
   for (pugi::xml_node node : container.children()) {
@@ -59,6 +60,8 @@ std::string Skeleton(pugi::xml_node container) {
       out += "(" + id;
     } else if (name == "w:commentRangeEnd") {
       out += id + ")";
+    } else if (name == "w:permStart" || name == "w:permEnd") {
+      out += name == "w:permStart" ? "(perm " + id + " " : " perm " + id + ")";
     } else if (name == "w:del" || name == "w:ins" || name == "w:hyperlink") {
       out += std::string(name.substr(2)) + "{" + Skeleton(node) + "}";
     } else if (name == "w:sdt") {
@@ -282,6 +285,12 @@ TEST(DocxTypingComments, KeepTheirRangeAndReference) {
                  CommentEnd(0) + CommentReference(0) + BookmarkEnd(1) + TextRun("Z")),
        TypeOver(u"B", u"new"),
        {"A(00)(ref 0)newZ"}},
+      {"an editing permission's marks stay too",
+       Paragraph(TextRun("A") + BookmarkStart(1, "B") +
+                 "<w:permStart w:id=\"3\" w:edGrp=\"everyone\"/>" + TextRun("ab") +
+                 "<w:permEnd w:id=\"3\"/>" + BookmarkEnd(1) + TextRun("Z")),
+       TypeOver(u"B", u"new"),
+       {"A(perm 3  perm 3)newZ"}},
       {"a cell typed over",
        OneCell(Paragraph(CommentStart(4) + TextRun("ab")) +
                Paragraph(TextRun("cd") + CommentEnd(4) + CommentReference(4))),
