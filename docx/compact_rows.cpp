@@ -239,7 +239,7 @@ void Document::MaterializeRows() {
       for (size_t c = 0; c < row.cells.size(); ++c) {
         if (row.texts[c].empty()) continue;
         pugi::xml_node paragraph = row.cells[c].child("w:p");
-        InsertText(EndOfParagraph(paragraph), row.texts[c],
+        InsertText(*this, EndOfParagraph(paragraph), row.texts[c],
                    {wml::ParagraphMarkProperties(paragraph), std::nullopt});
       }
       row.pattern.reset();

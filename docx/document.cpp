@@ -1,6 +1,7 @@
 #include "docx/document.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
@@ -185,8 +186,8 @@ void Document::ChargeModel(std::string_view xml, const std::string& partName) {
     const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
     throw PackageError("the template " + shownName_ + " is refused as unsafe: reading its " +
                        partName + " (" + mib(xml.size()) + " MiB of XML) would take about " +
-                       mib(cost) + " MiB of memory, beyond the limit of " +
-                       mib(limitModelSize_) + " MiB");
+                       mib(cost) + " MiB of memory, beyond the limit of " + mib(limitModelSize_) +
+                       " MiB");
   }
   modelBudget_ -= cost;
 }
@@ -287,19 +288,30 @@ void Document::IndexBookmarks(pugi::xml_node root) {
   // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
   // paragraph where its position falls: before the next paragraph's text, or, when no
   // paragraph follows in the same container, after the previous paragraph's text (before the
-  // next one's when none precedes). So text
-  // inserted after a bookmark that ends with a paragraph mark starts the next paragraph, and
-  // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
-  // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
-  // of a paragraph are moved last to first, so that they keep their order.
+  // next one's when none precedes). So text inserted after a bookmark that ends with a
+  // paragraph mark starts the next paragraph, and at the document's end goes before the final
+  // mark, as Word's Range.InsertAfter does. Every request then finds both marks of a bookmark
+  // inside paragraphs. Marks that go to the start of a paragraph are moved last to first, so
+  // that they keep their order.
+  // The end of an empty bookmark whose marks stand in the same place (between rows, say) goes
+  // where its start goes, so that it stays after it.
   std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
+  struct Moved {
+    pugi::xml_node parent, next, target;  // where the start stood, and where it goes
+  };
+  std::unordered_map<std::string, Moved> startsMoved;  // by w:id
   for (pugi::xml_node mark : blockLevel) {
     pugi::xml_node next = NextSiblingElement(mark);
     // Word writes displacedByCustomXml when a mark belongs inside the content control or custom
     // XML element next to it: at the start of the next one, or at the end of the previous one.
     const std::string_view displaced = mark.attribute("w:displacedByCustomXml").value();
     pugi::xml_node target;
-    if (const pugi::xml_node table = TableEndedBy(mark)) {
+    const std::string id = mark.attribute("w:id").value();
+    auto start = startsMoved.find(id);
+    if (start != startsMoved.end() && start->second.parent == mark.parent() &&
+        start->second.next == next) {
+      target = start->second.target;
+    } else if (const pugi::xml_node table = TableEndedBy(mark)) {
       // An end after a table's last row: the range holds the whole table, and text after it
       // starts the paragraph that follows the table, as after a range that ends with a
       // paragraph mark.
@@ -308,6 +320,8 @@ void Document::IndexBookmarks(pugi::xml_node root) {
       target = next;
     } else if (wml::Is(mark, "w:bookmarkStart") ? displaced != "prev" : displaced == "next") {
       target = NextParagraphInOrder(mark, root);
+      if (target && wml::Is(mark, "w:bookmarkStart"))
+        startsMoved[id] = {mark.parent(), next, target};
     }
     pugi::xml_node previous;
     if (!target && !(previous = PreviousParagraphInOrder(mark, root))) {
@@ -327,6 +341,19 @@ void Document::IndexBookmarks(pugi::xml_node root) {
     } else {
       it->second.append_move(it->first);
     }
+  }
+
+  // Where one bookmark ends and another starts at the same place, the end comes first: text
+  // inserted after the first bookmark then stands outside the second, and typing over the
+  // second never takes it away.
+  for (const auto& [key, bookmark] : bookmarks_) {
+    if (!bookmark.end) continue;
+    pugi::xml_node before;
+    for (pugi::xml_node mark = bookmark.end.previous_sibling();
+         wml::IsBookmarkMark(mark) && mark != bookmark.start; mark = mark.previous_sibling()) {
+      if (wml::Is(mark, "w:bookmarkStart")) before = mark;
+    }
+    if (before) before.parent().insert_move_before(bookmark.end, before);
   }
 }
 
@@ -385,6 +412,24 @@ void Document::ForgetTablesWithin(pugi::xml_node subtree) {
       std::remove_if(tables_.begin(), tables_.end(), [](const Table& t) { return !t.tbl; }),
       tables_.end());
   RenumberTables(first);
+}
+
+std::string Document::NewMarkupId() {
+  if (!nextMarkupId_) {
+    long long highest = -1;
+    for (pugi::xml_node node = dom_.document_element(); node;
+         node = NextInOrder(node, dom_.document_element())) {
+      // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
+      const char* id =
+          (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
+      char* stop = nullptr;
+      const long long value = std::strtoll(id, &stop, 10);
+      // Ids beyond 2^62 cannot meet the ones counted up from below them.
+      if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
+    }
+    nextMarkupId_ = highest + 1;
+  }
+  return std::to_string((*nextMarkupId_)++);
 }
 
 void Document::RenumberTables(size_t from) {

@@ -94,6 +94,8 @@ class Document {
   std::vector<std::pair<std::string, std::string>> ChangedStoryParts() const;
 
   // The bookmark of that name, compared as Word does, without regard to case; nullptr if none.
+  // Hidden bookmarks (_GoBack, _Toc...) are found like any other: Word's Bookmarks.ShowHidden
+  // decides what the collection lists, and code uses them by name.
   const Bookmark* FindBookmark(std::string_view name) const;
   // The same bookmark in the mc:Fallback copy of the text box that holds it (a text box that
   // Word writes twice, for readers of each kind), or nullptr when it has none.
@@ -124,6 +126,11 @@ class Document {
   // Takes the tables within a subtree that the caller is about to remove out of the index.
   void ForgetTablesWithin(pugi::xml_node subtree);
 
+  // A w:id for a revision or a content control that the engine adds where it splits one in
+  // two: above every w:id of the main part, so that no id that must be unique is used twice.
+  // The first call reads the part once.
+  std::string NewMarkupId();
+
  private:
   void IndexTables(pugi::xml_node container);
   void IndexBookmarks(pugi::xml_node root);
@@ -152,6 +159,7 @@ class Document {
   std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows
   size_t compactRows_ = 0;
   bool compactEnabled_ = true;
+  std::optional<long long> nextMarkupId_;
 };
 
 // A bookmark name folded for comparison without regard to case: Latin, Latin-1 and Cyrillic

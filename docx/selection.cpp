@@ -95,7 +95,7 @@ void Selection::TypeText(std::string_view utf8) {
   }
   switch (kind_) {
     case Kind::kPoint:
-      point_ = InsertText(point_, utf8, {FormatAt(point_, true), subscript_});
+      point_ = InsertText(document_, point_, utf8, {FormatAt(point_, true), subscript_});
       return;
     case Kind::kBookmark:
       SetPoint(

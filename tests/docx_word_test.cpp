@@ -9,6 +9,7 @@
 #include "datafile/data_file.h"
 #include "datafile/table_section.h"
 #include "tests/docx_fixture.h"
+#include "tests/docx_opened.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -19,25 +20,13 @@ using testing_support::Paragraph;
 using testing_support::RenderBody;
 using testing_support::TextRun;
 using Lines = std::vector<std::string>;
-using Requests = std::function<void(word::WordConnection&)>;
+using testing_support::Requests;
+
+using Opened = testing_support::OpenedDocx;
 
 const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
-  return codePage;
+  return testing_support::Utf8CodePage();
 }
-
-// A template on disk, opened in the engine.
-struct Opened {
-  explicit Opened(const std::string& body)
-      : file("plan.doc", testing_support::DocxBytes(body)), word(Utf8()) {
-    word.Connect();
-    word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
-  }
-  Lines Body(bool marks = false) const { return RenderBody(word.DocumentXml(), marks); }
-
-  testing_support::TempFile file;
-  word::DocxWord word;
-};
 
 std::string Cell(const std::string& content) {
   return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + content + "</w:tc>";
@@ -60,19 +49,8 @@ std::string Marked(const std::string& before, int id, const std::string& name,
   return Paragraph(before + BookmarkStart(id, name) + content + BookmarkEnd(id) + after);
 }
 
-struct Case {
-  const char* name;
-  std::string body;
-  Requests requests;
-  Lines expected;
-};
-
-void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    Opened doc(c.body);
-    c.requests(doc.word);
-    EXPECT_EQ(doc.Body(), c.expected) << c.name;
-  }
+void Check(const std::vector<testing_support::RequestCase>& cases) {
+  testing_support::CheckCases(cases, [](const std::string& xml) { return RenderBody(xml); });
 }
 
 TEST(DocxWordInsertAfter, LandsAfterTheBookmarkLookingLikeTheTextBeforeIt) {
@@ -628,7 +606,8 @@ TEST(DocxWordMpRow, ComesOutAsANewRowOfTheTableThatHoldsMp) {
 // A table section typed through the seam, with the compact rows on or off.
 std::string FillRows(const std::string& rowLines, bool compact, const Requests& after = {}) {
   Opened doc(Table({{Paragraph(TextRun("h")), Paragraph(TextRun("h")), Paragraph(TextRun("h"))},
-                    {Paragraph(TextRun("", "<w:sz w:val=\"20\"/>"), "<w:jc w:val=\"center\"/>"),
+                    {Paragraph(TextRun("", "<w:b/>"),
+                               "<w:jc w:val=\"center\"/><w:rPr><w:sz w:val=\"20\"/></w:rPr>"),
                      Paragraph(""), Paragraph(TextRun("x", "<w:i/>"))}}) +
              Paragraph(TextRun("after")));
   doc.word.SetCompactRows(compact);

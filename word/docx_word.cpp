@@ -100,9 +100,9 @@ void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string
     RequireDocumentText(text);
     const std::string utf8Name = Utf16ToUtf8(name);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
-    docx::InsertAfterBookmark(bookmark, Utf16ToUtf8(text));
+    docx::InsertAfterBookmark(*document_, bookmark, Utf16ToUtf8(text));
     if (const docx::Bookmark* copy = document_->FindFallbackCopy(utf8Name)) {
-      docx::InsertAfterBookmark(*copy, Utf16ToUtf8(text));
+      docx::InsertAfterBookmark(*document_, *copy, Utf16ToUtf8(text));
     }
   });
 }
