@@ -116,12 +116,20 @@ Document::Document(std::string documentXml, std::string shownName)
     : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
   const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                            pugi::parse_comments | pugi::parse_ws_pcdata_single;
+  // Word writes UTF-8, but a part in UTF-16 (its byte-order mark or its first characters say
+  // so) is valid XML too: pugixml converts it, and it is written back as UTF-8.
   const pugi::xml_parse_result result =
-      dom_.load_buffer_inplace(xml_.data(), xml_.size(), options, pugi::encoding_utf8);
+      dom_.load_buffer_inplace(xml_.data(), xml_.size(), options, pugi::encoding_auto);
   if (!result) {
     throw PackageError("the template " + shownName_ +
                        " is damaged: its word/document.xml is not well-formed XML (" +
                        result.description() + " at byte " + std::to_string(result.offset) + ")");
+  }
+  if (result.encoding != pugi::encoding_utf8) {
+    pugi::xml_node declaration = dom_.first_child();
+    if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding")) {
+      declaration.attribute("encoding").set_value("UTF-8");
+    }
   }
   pugi::xml_node root = dom_.document_element();
   if (!wml::Is(root, "w:document")) {
