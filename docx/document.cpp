@@ -96,12 +96,20 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
 // A part parsed in place; PackageError naming the part when it is not well-formed.
 void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& partName,
                const std::string& shownName) {
+  // Word writes UTF-8, but a part in UTF-16 (its byte-order mark or its first characters say
+  // so) is valid XML too: pugixml converts it, and it is written back as UTF-8.
   const pugi::xml_parse_result result =
-      dom.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_utf8);
+      dom.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
   if (!result) {
     throw PackageError("the template " + shownName + " is damaged: its " + partName +
                        " is not well-formed XML (" + result.description() + " at byte " +
                        std::to_string(result.offset) + ")");
+  }
+  if (result.encoding != pugi::encoding_utf8) {
+    pugi::xml_node declaration = dom.first_child();
+    if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding")) {
+      declaration.attribute("encoding").set_value("UTF-8");
+    }
   }
 }
 
@@ -193,7 +201,10 @@ void Document::ChargeModel(std::string_view xml, const std::string& partName) {
 }
 
 Document::Document(std::string documentXml, std::string shownName, const DocumentLimits& limits)
-    : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
+    : xml_(std::move(documentXml)),
+      shownName_(std::move(shownName)),
+      limitModelSize_(limits.maxModelSize),
+      modelBudget_(limits.maxModelSize) {
   ChargeModel(xml_, "word/document.xml");
   ParsePart(dom_, xml_, "word/document.xml", shownName_);
   pugi::xml_node root = dom_.document_element();

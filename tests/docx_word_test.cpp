@@ -518,6 +518,17 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        "bookmark \"Half\" has a start but no end in the template"},
       {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
        "the text holds the control character 1, which a Word document cannot hold"},
+      {"U+FFFE, which XML does not allow",
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\xFFFE"); },
+       "the text holds the character U+FFFE, which a Word document cannot hold"},
+      {"U+FFFF typed",
+       [](auto& w) {
+         w.BookmarkSelect(u"Out");
+         w.SelectionTypeText(u"\xFFFF");
+       },
+       "the text holds the character U+FFFF, which a Word document cannot hold"},
+      {"a lone surrogate", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"\xD800x"); },
+       "the text holds the lone surrogate U+D800, which a Word document cannot hold"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
@@ -734,6 +745,36 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
         EXPECT_NO_THROW(doc.word.Save(out, true)) << name;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A document.xml saved as UTF-16 (little- or big-endian, with its byte-order mark) is valid XML:
+// it is filled and written back as UTF-8, which its declaration then says.
+TEST(DocxWordOddTemplates, AUtf16MainPartIsFilled) {
+  const std::string utf8Xml = testing_support::ReadParts(
+      testing_support::DocxBytes(Marked(TextRun("Дом "), 1, "B", "", "")))["word/document.xml"];
+  for (const bool bigEndian : {false, true}) {
+    std::string declared = utf8Xml;
+    declared.replace(declared.find("UTF-8"), 5, "UTF-16");
+    std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : word::Utf8ToUtf16(declared)) {
+      const char high = static_cast<char>(c >> 8);
+      const char low = static_cast<char>(c & 0xFF);
+      utf16 += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    auto parts = testing_support::ReadParts(testing_support::DocxBytes(""));
+    parts["word/document.xml"] = utf16;
+    testing_support::TempFile file("plan.doc", testing_support::ZipBytes(parts));
+    word::DocxWord w(Utf8());
+    w.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    w.BookmarkRangeInsertAfter(u"B", u"№ 5");
+    const std::string xml = w.DocumentXml();
+    EXPECT_EQ(RenderBody(xml), Lines{"Дом № 5"}) << bigEndian;
+    EXPECT_NE(xml.find("encoding=\"UTF-8\""), std::string::npos) << xml.substr(0, 80);
   }
 }
 
