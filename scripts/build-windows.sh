@@ -68,3 +68,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Re
   -DFILL_BUILD_BENCH=OFF -DFILL_WITH_WRITER=OFF \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin"
 cmake --build "$build" -j "$jobs"
+
+# The archive for Windows users: the programs, a README in Russian and English, the examples.
+rm -f "$build"/fillprograms-*-windows-x64.zip
+(cd "$build" && cpack -G ZIP)
