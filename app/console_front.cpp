@@ -12,6 +12,7 @@
 #include "app/exit_status.h"
 #include "app/short_date.h"
 #include "app/usage.h"
+#include "i18n/translation.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
 #ifdef FILL_WITH_WRITER
@@ -20,6 +21,8 @@
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 // Paths arrive in the locale's character set; the plain C locale is taken as UTF-8, as current
 // POSIX systems name their files.
@@ -43,29 +46,29 @@ int SaveFilled(const Program& program, const word::DocxWord& engine, const RunOu
     engine.Save(outputPath, force);
   } catch (const std::exception& e) {
     if (outcome.status != kExitFilled) Fail(program, outcome.status, outcome.message);
-    return Fail(program, kExitOutput,
-                std::string("the filled document was not written: ") + e.what());
+    return Fail(program, kExitOutput, Tr("the filled document was not written: %1", {e.what()}));
   }
   if (outcome.status != kExitFilled) {
     Fail(program, outcome.status, outcome.message);
     return Fail(program, outcome.status,
-                "the document as filled up to there is written to " + outputPath);
+                Tr("the document as filled up to there is written to %1", {outputPath}));
   }
-  std::cout << program.name << ": the filled document is " << outputPath << "\n";
+  std::cout << program.name << ": " << Tr("the filled document is %1", {outputPath}) << "\n";
   return kExitFilled;
 }
 
 }  // namespace
 
 int RunConsoleFront(const Program& program, int argc, char** argv) {
-  // The short date follows the user's locale.
+  // The short date and the messages follow the user's locale.
   if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C");
+  i18n::UseUserLanguage();
 
   Options options;
   try {
     options = ParseOptions(std::vector<std::string>(argv, argv + argc));
   } catch (const UsageError& e) {
-    return Fail(program, kExitUsage, std::string(e.what()) + " (see --help)");
+    return Fail(program, kExitUsage, Tr("%1 (see --help)", {e.what()}));
   }
   if (options.help) {
     std::cout << UsageText(program);
@@ -96,8 +99,8 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                                            isatty(STDERR_FILENO) ? &std::cerr : nullptr);
 #else
     return Fail(program, kExitTemplate,
-                "this build has no LibreOffice Writer support (--engine=writer): build it with the "
-                "LibreOffice SDK installed (Debian's libreoffice-dev)");
+                Tr("this build has no LibreOffice Writer support (--engine=writer): build it with "
+                   "the LibreOffice SDK installed (Debian's libreoffice-dev)"));
 #endif
   } else {
     auto docx = std::make_unique<word::DocxWord>(FileNameCodePage());
@@ -110,9 +113,11 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
   if (outcome.status == kExitFilled && outcome.earlyStop) {
-    std::cerr << program.name << ": note: the fill ended at line " << outcome.lastLine
-              << " of the data file (end of data or an empty line); the rest of the document is "
-                 "left as the template has it\n";
+    std::cerr << program.name << ": "
+              << Tr("note: the fill ended at line %1 of the data file (end of data or an empty "
+                    "line); the rest of the document is left as the template has it",
+                    {std::to_string(outcome.lastLine)})
+              << "\n";
   }
   // Without the layout started (no template, no data file) nothing is written.
   if (engine == nullptr || !outcome.layoutRan) {

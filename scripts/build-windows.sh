@@ -17,7 +17,7 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-bash scripts/apt-install.sh cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+bash scripts/apt-install.sh cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest gettext
 
 # The Debian source packages of the libraries, from the mirror that the machine already uses.
 fetch_sources() {

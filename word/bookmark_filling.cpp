@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "i18n/translation.h"
+
 namespace word {
 
 void InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, BookmarkWrite how,
@@ -17,7 +19,7 @@ void InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, Book
       word.SelectionTypeText(wideText);
     }
   } catch (const std::exception& e) {
-    throw WordError("bookmark \"" + std::string(name) + "\": " + e.what());
+    throw WordError(i18n::Tr("bookmark \"%1\": %2", {name, e.what()}));
   }
 }
 

@@ -25,6 +25,16 @@ done
 grep -q "Коды завершения" "$top/README.txt" && grep -q "Exit statuses" "$top/README.txt" ||
   fail "the README is not in Russian and English"
 
+# Wine brings DLLs that Windows lacks (zlib1.dll among them): the programs may import only
+# those of Windows itself.
+for program in housefill flatfill objectfill; do
+  imports=$(LC_ALL=C x86_64-w64-mingw32-objdump -p "$top/$program.exe" | awk '/DLL Name:/ { print $3 }')
+  [ -n "$imports" ] || fail "no imports read from $program.exe"
+  foreign=$(grep -viE '^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|msvcrt|shell32|comctl32|comdlg32|ws2_32|bcrypt|crypt32|version|shlwapi)\.dll$' \
+    <<<"$imports" || true)
+  [ -z "$foreign" ] || fail "$program.exe needs DLLs that Windows lacks: $foreign"
+done
+
 cd "$top"
 status=0
 timeout 120 wine housefill.exe --engine=docx 'examples\house\house.txt' 1 >"$work/stdout" \
