@@ -75,7 +75,10 @@ Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
   RequireWritable(text);
   pugi::xml_node paragraph = tc.child("w:p");
   if (!paragraph) paragraph = tc.append_child("w:p");
-  const pugi::xml_node first = wml::FirstRun(tc, false);
+  // The text looks like the first character of the cell: the first paragraph's first text, or
+  // its mark when it has none. A run without text is no character: Word keeps no such run, so
+  // its properties (an empty run Word or another program left) do not count.
+  const pugi::xml_node first = wml::FirstRun(paragraph, true);
   pugi::xml_node lookRPr = first ? first.child("w:rPr") : wml::ParagraphMarkProperties(paragraph);
   // The content controls around the cell that show their placeholder (Word shows the control's
   // placeholder text, not its content, while w:showingPlcHdr stands) hold the typed text as
@@ -97,18 +100,23 @@ Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
   pugi::xml_node look = paragraph.append_child("w:r");
   wml::CopyRunProperties(look, lookRPr);
 
-  const Point keep = PointBefore(look);
+  // The old content in document order; the bookmark marks of the first paragraph stay where
+  // they stand.
   std::vector<pugi::xml_node> old;
   for (pugi::xml_node child : tc.children()) {
-    if (child != paragraph && !wml::Is(child, "w:tcPr")) old.push_back(child);
+    if (child != paragraph) {
+      if (!wml::Is(child, "w:tcPr")) old.push_back(child);
+      continue;
+    }
+    for (pugi::xml_node inner : paragraph.children()) {
+      if (inner != look && !wml::Is(inner, "w:pPr") && !wml::IsBookmarkMark(inner))
+        old.push_back(inner);
+    }
   }
-  for (pugi::xml_node child : paragraph.children()) {
-    if (child != look && !wml::Is(child, "w:pPr") && !wml::IsBookmarkMark(child))
-      old.push_back(child);
-  }
-  for (pugi::xml_node node : old) RemoveKeepingMarks(document, node, keep);
+  RemoveTypedOver(document, old, look);
 
-  const Point after = InsertText(PointBefore(look), text, {look.child("w:rPr"), subscript});
+  const Point after =
+      InsertText(document, PointBefore(look), text, {look.child("w:rPr"), subscript});
   const Point result{after.parent, look.next_sibling()};
   look.parent().remove_child(look);
   return result;

@@ -26,6 +26,8 @@ constexpr std::array<std::string_view, 7> kNotCharacters = {
 constexpr std::array<std::string_view, 5> kRunRevisions = {
     "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange",
 };
+// The paragraph properties that the schema places after the paragraph mark's w:rPr.
+constexpr std::array<std::string_view, 2> kAfterMarkProperties = {"w:sectPr", "w:pPrChange"};
 // The run properties that the schema places after w:vertAlign.
 constexpr std::array<std::string_view, 8> kAfterVertAlign = {
     "w:rtl",        "w:cs",    "w:em",        "w:lang", "w:eastAsianLayout",
@@ -37,6 +39,23 @@ constexpr std::array<std::string_view, 3> kRowRevisions = {"w:ins", "w:del", "w:
 constexpr std::array<std::string_view, 5> kCellRecords = {
     "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:vMerge",
 };
+
+// Elements of other namespaces (w14:ligatures, w15:...) extend a property list: they follow
+// every element of the main namespace.
+bool IsMainNamespace(pugi::xml_node node) {
+  return std::string_view(node.name()).starts_with("w:");
+}
+
+// Where an element goes that the schema places before the names in `after`: before the first
+// child of the property list that has one of those names or extends the list.
+template <size_t N>
+pugi::xml_node FirstAfter(pugi::xml_node properties, const std::array<std::string_view, N>& after) {
+  for (pugi::xml_node child : properties.children()) {
+    if (child.type() == pugi::node_element && (IsOneOf(child, after) || !IsMainNamespace(child)))
+      return child;
+  }
+  return {};
+}
 
 void RemoveChildren(pugi::xml_node node, std::string_view name) {
   while (pugi::xml_node child = node.child(std::string(name).c_str())) node.remove_child(child);
@@ -221,8 +240,8 @@ void SetParagraphMarkProperties(pugi::xml_node paragraph, pugi::xml_node rPr) {
   }
   if (pugi::xml_node old = pPr.child("w:rPr")) pPr.remove_child(old);
   if (!rPr || !rPr.first_child()) return;
-  // The mark's properties stand before a section break and the revision record.
-  pugi::xml_node before = pPr.child("w:sectPr") ? pPr.child("w:sectPr") : pPr.child("w:pPrChange");
+  // The mark's properties stand before a section break, the revision record and extensions.
+  pugi::xml_node before = FirstAfter(pPr, kAfterMarkProperties);
   pugi::xml_node copy = before ? pPr.insert_copy_before(rPr, before) : pPr.append_copy(rPr);
   for (std::string_view name : kRunRevisions) RemoveChildren(copy, name);
 }
@@ -239,13 +258,7 @@ void SetSubscript(pugi::xml_node run, bool subscript) {
   }
   if (!rPr) rPr = run.prepend_child("w:rPr");
   if (!vertAlign) {
-    pugi::xml_node before;
-    for (pugi::xml_node child : rPr.children()) {
-      if (IsOneOf(child, kAfterVertAlign)) {
-        before = child;
-        break;
-      }
-    }
+    pugi::xml_node before = FirstAfter(rPr, kAfterVertAlign);
     vertAlign =
         before ? rPr.insert_child_before("w:vertAlign", before) : rPr.append_child("w:vertAlign");
   }
