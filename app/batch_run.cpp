@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "datafile/data_file.h"
+#include "word/file_name.h"
 
 namespace app {
 namespace {
@@ -22,7 +23,7 @@ RunOutcome Failure(int status, std::string message, bool escaped = false) {
 // Step 3: connect, open the template, activate it. Any failure ends the run here.
 void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
   if (!env.word.IsConnected()) env.word.Connect();
-  const std::u16string fileName = env.fileNameCodePage.ToUtf16(templatePath);
+  const std::u16string fileName = word::FileNameToUtf16(env.fileNameCodePage, templatePath);
   env.processMessages();
   env.word.DocumentsOpen(fileName);
   env.processMessages();
@@ -46,7 +47,7 @@ std::string AtLine(const datafile::DataFile& data) {
 }  // namespace
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
-  const std::string templatePath = TemplatePath(request.dataPath);
+  const std::string templatePath = TemplatePath(request.dataPath, env.fileNameCodePage);
   try {
     OpenTemplate(templatePath, env);
   } catch (const std::exception& e) {
@@ -70,17 +71,22 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   layouts::FillContext fill{
       *data,        env.word,
       env.codePage, env.processMessages,
-      env.today,    program.readsOptionFlag ? request.optionFlag : std::string()};
+      env.today,    program.readsOptionFlag ? request.optionFlag : std::string(),
+      env.report};
+  if (env.report != nullptr) env.report->SetLineSource([&data] { return data->LineNumber(); });
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
   } catch (const datafile::DataFileError& e) {
     outcome.status = kExitDataFile;
-    outcome.message = std::string(e.what()) + " (reading " + AtLine(*data) + ")";
+    outcome.cause = e.what();
+    outcome.message = outcome.cause + " (reading " + AtLine(*data) + ")";
   } catch (const std::exception& e) {
     outcome.status = kExitLayoutFailure;
-    outcome.message = "the fill stopped at " + AtLine(*data) + ": " + e.what();
+    outcome.cause = e.what();
+    outcome.message = "the fill stopped at " + AtLine(*data) + ": " + outcome.cause;
   }
   outcome.lastLine = data->LineNumber();
+  if (env.report != nullptr) env.report->SetLineSource({});
 
   try {
     data->Close();

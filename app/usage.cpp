@@ -38,7 +38,18 @@ std::string UsageText(const Program& program) {
 }
 
 std::string VersionText(const Program& program) {
-  return std::string(program.name) + " 1.0.0\n";
+  std::string text = std::string(program.name) + " " + FILL_VERSION + "\n";
+  text += "Fills with:\n";
+#ifdef _WIN32
+  text += "  Microsoft Word over COM (the default)\n";
+  text += "  the embedded .docx engine (--engine=docx)\n";
+#else
+  text += "  the embedded .docx engine (--engine=docx, the default)\n";
+#endif
+#ifdef FILL_WITH_WRITER
+  text += "  LibreOffice Writer over UNO (--engine=writer)\n";
+#endif
+  return text;
 }
 
 }  // namespace app

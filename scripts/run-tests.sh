@@ -18,6 +18,8 @@ run_ctest() {
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 run_ctest build/release
+# The Debian package of that build, installed on this machine and removed again.
+bash scripts/run-package-tests.sh
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DFILL_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
