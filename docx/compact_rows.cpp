@@ -61,7 +61,7 @@ std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
     }
     pugi::xml_node paragraph = child.child("w:p");
     RowPattern::Cell cell{"<w:tc>" + Print(child.child("w:tcPr")), Print(paragraph.child("w:pPr")),
-                          "<w:r>"};
+                          "<w:r>", child};
     // The run that typing over the cell makes looks like the paragraph mark.
     pugi::xml_node run = pattern->prototype.append_child("w:r");
     wml::CopyRunProperties(run, wml::ParagraphMarkProperties(paragraph));
@@ -72,7 +72,28 @@ std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
   return pattern;
 }
 
-void AppendCompactRow(std::string& out, const Row& row) {
+// Text that one run of plain text holds as it stands: no tab, break or paragraph mark.
+bool IsPlain(std::string_view utf8) {
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+// The cell with text typed into it as the row's XML takes it, the way MaterializeRows types
+// it; scratch holds the copy meanwhile, so each such cell costs time in its own size only.
+void AppendTypedCell(std::string& out, const Document& document, const RowPattern::Cell& cell,
+                     std::string_view text, pugi::xml_document& scratch) {
+  pugi::xml_node tc = scratch.append_copy(cell.tc);
+  pugi::xml_node paragraph = tc.child("w:p");
+  InsertText(document, EndOfParagraph(paragraph), text,
+             {wml::ParagraphMarkProperties(paragraph), std::nullopt});
+  out += Print(tc);
+  scratch.remove_child(tc);
+}
+
+void AppendCompactRow(std::string& out, const Document& document, const Row& row,
+                      pugi::xml_document& scratch) {
   const RowPattern& pattern = *row.pattern;
   if (pattern.cells.empty() && pattern.rowStart == "<w:tr>") {
     out += "<w:tr/>";
@@ -82,6 +103,10 @@ void AppendCompactRow(std::string& out, const Row& row) {
   for (size_t c = 0; c < pattern.cells.size(); ++c) {
     const RowPattern::Cell& cell = pattern.cells[c];
     const std::string& text = row.texts[c];
+    if (!IsPlain(text)) {
+      AppendTypedCell(out, document, cell, text, scratch);
+      continue;
+    }
     out += cell.start;
     if (cell.pPr.empty() && text.empty()) {
       out += "<w:p/>";
@@ -101,8 +126,6 @@ void AppendCompactRow(std::string& out, const Row& row) {
   out += "</w:tr>";
 }
 
-// Word nests a few dozen levels at most; a hostile part nested far deeper is refused before
-// any request walks it.
 }  // namespace
 
 std::string Document::Serialize() const {
@@ -151,13 +174,14 @@ void Document::PrintWithCompactRows(std::string& out) const {
     }
   } writer;
   writer.out = &out;
+  pugi::xml_document scratch;
   const auto print = [&](const auto& self, pugi::xml_node node) -> void {
     if (byHand.count(node.internal_object()) == 0) {
       node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
       auto table = lastXmlRow.find(node.internal_object());
       if (table == lastXmlRow.end()) return;
       for (const Row& row : table->second->rows) {
-        if (row.IsCompact()) AppendCompactRow(out, row);
+        if (row.IsCompact()) AppendCompactRow(out, *this, row, scratch);
       }
       return;
     }

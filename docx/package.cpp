@@ -339,6 +339,10 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   return package;
 }
 
+bool Package::HasPart(const std::string& name) const {
+  return entries_.count(FoldPartName(name)) != 0;
+}
+
 std::string Package::ReadPart(const std::string& name) const {
   const auto found = entries_.find(FoldPartName(name));
   if (found == entries_.end()) {

@@ -49,6 +49,7 @@ class Package {
   std::string TakeDocumentXml() { return std::move(documentXml_); }
   // The main part's relationships (its _rels part), in the order written.
   const std::vector<Relationship>& MainPartRelationships() const { return relationships_; }
+  bool HasPart(const std::string& name) const;
   // The bytes of another part, found by name without regard to case and bounded as the main
   // part is; PackageError when the package has no such part or it cannot be read.
   std::string ReadPart(const std::string& name) const;

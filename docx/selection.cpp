@@ -31,6 +31,7 @@ Selection::Selection(Document& document) : document_(document) {
 }
 
 void Selection::SetPoint(Point point) {
+  RequireInParagraph(point);
   kind_ = Kind::kPoint;
   point_ = point;
   bookmark_.clear();
@@ -80,20 +81,9 @@ void Selection::Touch() {
   }
 }
 
-namespace {
-
-// Text that a compact cell holds as it stands: one run of plain text.
-bool IsPlain(std::string_view utf8) {
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void Selection::TypeText(std::string_view utf8) {
-  if (kind_ == Kind::kCompactCell && !subscript_ && IsPlain(utf8)) {
+  if (kind_ == Kind::kCompactCell && !subscript_) {
+    RequireWritable(utf8);
     document_.SetCompactText(table_, row_, column_, std::string(utf8));
     kind_ = Kind::kCompactPoint;
     return;
@@ -252,7 +242,12 @@ void Selection::MoveRight(size_t count) {
     SetPoint(End());
     --count;
   }
-  for (size_t i = 0; i < count; ++i) point_ = StepRight(point_);
+  // At the end of the document the point stays, and so do the steps still to go.
+  for (size_t i = 0; i < count; ++i) {
+    const Point next = StepRight(point_);
+    if (next.parent == point_.parent && next.before == point_.before) break;
+    point_ = next;
+  }
 }
 
 void Selection::EndOfLine() {

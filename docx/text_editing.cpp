@@ -258,7 +258,8 @@ Point OutsideDeletion(Point at) {
   return deletion ? PointAfter(deletion) : at;
 }
 
-Point InsertText(Document& document, Point at, std::string_view utf8, const TextFormat& format) {
+Point InsertText(const Document& document, Point at, std::string_view utf8,
+                 const TextFormat& format) {
   RequireWritable(utf8);
   at = OutsideDeletion(at);
   size_t start = 0;
@@ -274,7 +275,7 @@ Point InsertText(Document& document, Point at, std::string_view utf8, const Text
   }
 }
 
-void SplitParagraph(Document& document, Point at) {
+void SplitParagraph(const Document& document, Point at) {
   pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
   std::vector<pugi::xml_node> chain;  // the containers from the paragraph down to the point
   for (pugi::xml_node n = at.parent; n != paragraph; n = n.parent()) chain.insert(chain.begin(), n);
@@ -315,7 +316,15 @@ void SplitParagraph(Document& document, Point at) {
   }
 }
 
+void RequireInParagraph(Point at) {
+  if (!wml::ParagraphOf(at.parent)) {
+    throw RequestError(Refusal::kCannotDo, "the selection stands on no text of the document");
+  }
+}
+
 Point StepRight(Point at) {
+  // From inside a paragraph, climbing out of its containers always reaches it.
+  RequireInParagraph(at);
   pugi::xml_node parent = at.parent;
   pugi::xml_node node = at.before;
   for (;;) {

@@ -34,6 +34,12 @@ constexpr std::array<std::string_view, 8> kAfterVertAlign = {
     "w:specVanish", "w:oMath", "w:rPrChange",
 };
 
+// Revision records and merge marks that a new row does not take from the row it copies.
+constexpr std::array<std::string_view, 3> kRowRevisions = {"w:ins", "w:del", "w:trPrChange"};
+constexpr std::array<std::string_view, 5> kCellRecords = {
+    "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:vMerge",
+};
+
 // Elements of other namespaces (w14:ligatures, w15:...) extend a property list: they follow
 // every element of the main namespace.
 bool IsMainNamespace(pugi::xml_node node) {
@@ -50,12 +56,6 @@ pugi::xml_node FirstAfter(pugi::xml_node properties, const std::array<std::strin
   }
   return {};
 }
-
-// Revision records and merge marks that a new row does not take from the row it copies.
-constexpr std::array<std::string_view, 3> kRowRevisions = {"w:ins", "w:del", "w:trPrChange"};
-constexpr std::array<std::string_view, 5> kCellRecords = {
-    "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:vMerge",
-};
 
 void RemoveChildren(pugi::xml_node node, std::string_view name) {
   while (pugi::xml_node child = node.child(std::string(name).c_str())) node.remove_child(child);

@@ -52,6 +52,9 @@ for program in housefill flatfill objectfill; do
   [ "$page" = "/usr/share/man/man1/$program.1.gz" ] || fail "$program's manual page is $page"
 done
 /usr/bin/housefill --version
+# The installed catalog gives the messages in Russian.
+help=$(LC_ALL=ru_RU.UTF-8 LANGUAGE='' /usr/bin/housefill --help)
+grep -qxF "Коды завершения:" <<<"$help" || fail "housefill --help is not in Russian: $help"
 
 # The installed examples are read-only to a user: the fill runs on a copy.
 cp -r "$examples/house" "$work/"

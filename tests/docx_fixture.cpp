@@ -158,6 +158,28 @@ void RenderBlocks(pugi::xml_node container, std::string_view wrapper, bool marks
   }
 }
 
+// Each part's bytes, inflated or as stored.
+std::map<std::string, std::string> PartsOf(const std::string& zipBytes, bool compressed) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!archive) throw std::runtime_error("not a ZIP archive");
+  std::map<std::string, std::string> parts;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    zip_stat_index(archive.get(), index, 0, &stat);
+    std::string bytes(compressed ? stat.comp_size : stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive.get(), index, compressed ? ZIP_FL_COMPRESSED : 0);
+    zip_fread(file, bytes.data(), bytes.size());
+    zip_fclose(file);
+    parts[stat.name] = std::move(bytes);
+  }
+  return parts;
+}
+
 }  // namespace
 
 std::string ZipBytes(const std::map<std::string, std::string>& parts) {
@@ -200,6 +222,10 @@ std::string DocxBytes(std::string_view bodyXml) {
                    {"word/document.xml", document}});
 }
 
+std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {
+  return PartsOf(zipBytes, true);
+}
+
 std::string CompoundFileBytes(const std::vector<std::string>& rootStreams) {
   const auto put32 = [](std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -237,23 +263,7 @@ std::string CompoundFileBytes(const std::vector<std::string>& rootStreams) {
 }
 
 std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!archive) throw std::runtime_error("not a ZIP archive");
-  std::map<std::string, std::string> parts;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string bytes(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0);
-    zip_fread(file, bytes.data(), bytes.size());
-    zip_fclose(file);
-    parts[stat.name] = std::move(bytes);
-  }
-  return parts;
+  return PartsOf(zipBytes, false);
 }
 
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -16,6 +16,8 @@ std::string DocxBytes(std::string_view bodyXml);
 std::string ZipBytes(const std::map<std::string, std::string>& parts);
 // The same with the entries stored in the order given.
 std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts);
+// The raw, still compressed bytes of each part of a ZIP archive, name -> bytes.
+std::map<std::string, std::string> CompressedParts(const std::string& zipBytes);
 // An OLE2 compound file (a Word 97-2003 document's container) whose root holds empty streams of
 // the given names (three at most).
 std::string CompoundFileBytes(const std::vector<std::string>& rootStreams);

@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CompressedParts;
 using testing_support::DocxBytes;
 using testing_support::Paragraph;
 using testing_support::TextRun;
@@ -210,6 +211,41 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   }
 }
 
+// Parts of about the same size in bytes: what the model bound counts is how many nodes they make.
+TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
+  docx::DocumentLimits limits;
+  limits.maxModelSize = 8 << 20;
+  const auto body = [](const std::string& content) {
+    return MainPart("<w:body>" + content + "</w:body>");
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    bool refused;
+  } cases[] = {
+      {"2 MB of tiny elements", body(Paragraph(Repeat("<w:r/>", 350'000))), true},
+      {"2 MB of attributes", body(Paragraph(Repeat("<w:r w:a=\"\" w:b=\"\"/>", 100'000))), true},
+      {"2 MB of text", body(Paragraph(TextRun(std::string(2'100'000, 'a')))), false},
+      {"2 MB of runs of text",
+       body(Repeat(Paragraph(TextRun(std::string(200, 'a'), "<w:b/>")), 8'000)), false},
+  };
+  for (const auto& c : cases) {
+    try {
+      docx::Document document(c.xml, "plan.doc", limits);
+      EXPECT_FALSE(c.refused) << c.name << ": accepted";
+      EXPECT_LE(docx::EstimatedModelSize(c.xml), limits.maxModelSize) << c.name;
+    } catch (const docx::PackageError& e) {
+      EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_NE(
+          message.find("the template plan.doc is refused as unsafe: reading its word/document.xml"),
+          std::string::npos)
+          << message;
+      EXPECT_NE(message.find("beyond the limit of 8 MiB"), std::string::npos) << message;
+    }
+  }
+}
+
 // A stand-in for LibreOffice's soffice: records its arguments, then runs the given commands.
 struct FakeSoffice {
   explicit FakeSoffice(const std::string& commands) : folder("soffice", "") {
@@ -256,26 +292,6 @@ TEST(DocxPackage, AConversionThatHangsIsStopped) {
   EXPECT_NE(Refusal("{\\rtf1 x}", limits).find("did not finish within 1 seconds and was stopped"),
             std::string::npos)
       << Refusal("{\\rtf1 x}", limits);
-}
-
-// The raw, still compressed bytes of each part.
-std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  std::map<std::string, std::string> parts;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string bytes(stat.comp_size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-    zip_fread(file, bytes.data(), bytes.size());
-    zip_fclose(file);
-    parts[stat.name] = bytes;
-  }
-  zip_discard(archive);
-  return parts;
 }
 
 struct Filled {

@@ -23,7 +23,6 @@ using Lines = std::vector<std::string>;
 using testing_support::Requests;
 
 using Opened = testing_support::OpenedDocx;
-using Case = testing_support::RequestCase;
 
 const word::CodePage& Utf8() {
   return testing_support::Utf8CodePage();
@@ -50,7 +49,7 @@ std::string Marked(const std::string& before, int id, const std::string& name,
   return Paragraph(before + BookmarkStart(id, name) + content + BookmarkEnd(id) + after);
 }
 
-void Check(const std::vector<Case>& cases) {
+void Check(const std::vector<testing_support::RequestCase>& cases) {
   testing_support::CheckCases(cases, [](const std::string& xml) { return RenderBody(xml); });
 }
 
@@ -257,6 +256,15 @@ TEST(DocxWordTables, CellsRowsAndMovesBetweenThem) {
          w.SelectionTypeText(u">");
        },
        {"| h1 | h2 |", "| (jc=center) {b:old} | z |", ">after"}},
+      {"MoveRight at the end of the document does nothing, however far",
+       Paragraph(TextRun("ab")),
+       [](auto& w) {
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"1");
+         w.SelectionMoveRight(word::wdCharacter, 2'000'000'000);
+         w.SelectionTypeText(u"2");
+       },
+       {"a1b2"}},
   });
 }
 
@@ -303,9 +311,9 @@ void FillSection(word::WordConnection& w, const std::string& rowLines, int colum
 }
 
 // Each case's document written with the compact rows on and off: the two must agree.
-void CheckBothWays(const std::vector<Case>& cases) {
+void CheckBothWays(const std::vector<testing_support::RequestCase>& cases) {
   Check(cases);
-  for (const Case& c : cases) {
+  for (const testing_support::RequestCase& c : cases) {
     Opened compact(c.body);
     Opened xml(c.body);
     xml.word.SetCompactRows(false);
@@ -510,6 +518,17 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        "bookmark \"Half\" has a start but no end in the template"},
       {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
        "the text holds the control character 1, which a Word document cannot hold"},
+      {"U+FFFE, which XML does not allow",
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\xFFFE"); },
+       "the text holds the character U+FFFE, which a Word document cannot hold"},
+      {"U+FFFF typed",
+       [](auto& w) {
+         w.BookmarkSelect(u"Out");
+         w.SelectionTypeText(u"\xFFFF");
+       },
+       "the text holds the character U+FFFF, which a Word document cannot hold"},
+      {"a lone surrogate", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"\xD800x"); },
+       "the text holds the lone surrogate U+D800, which a Word document cannot hold"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
@@ -584,6 +603,14 @@ TEST(DocxWordMpRow, ComesOutAsANewRowOfTheTableThatHoldsMp) {
        [](auto& w) { MpRow(w, u"1", u"2", u""); },
        {"Объект", "| {b:№} | {b:Площадь} | {b:Погрешность} |",
         "| 1 | 2 | M{vertAlign=subscript:t} =  |", "| итого |  |  |", ""}},
+      // Both marks stand between the body's start and the table: the bookmark lies where the
+      // document's text begins, in the first cell, and the new row goes above the first row.
+      {"Mp before the first table, no paragraph before it",
+       BookmarkStart(1, "Mp") + BookmarkEnd(1) +
+           Table({{Paragraph(TextRun("№")), Paragraph(TextRun("S")), Paragraph(TextRun("dS"))},
+                  {Paragraph(TextRun("итого")), Paragraph(""), Paragraph("")}}),
+       [](auto& w) { MpRow(w, u"1", u"2", u"3"); },
+       {"| 1 | 2 | M{vertAlign=subscript:t} = 3 |", "| № | S | dS |", "| итого |  |  |"}},
   });
 }
 
@@ -602,8 +629,12 @@ std::string FillRows(const std::string& rowLines, bool compact, const Requests& 
 
 TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
   std::string lines;
+  // Tabs, manual line breaks and page breaks too are held compactly.
+  const auto breaks = [](int i) {
+    return i % 10 == 1 ? "\t" : i % 10 == 2 ? "\v" : i % 10 == 5 ? "\f" : "";
+  };
   for (int i = 0; i < 50; ++i) {
-    lines += std::to_string(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
+    lines += std::to_string(i) + breaks(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
              (i % 7 == 3 ? "" : "z") + ";extra\r\n";
   }
   const std::string xml = FillRows(lines, false);
@@ -659,6 +690,10 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
        Paragraph("<w:hyperlink>" + TextRun("a") + BookmarkStart(1, "B") + TextRun("bc") +
                  "</w:hyperlink>" + TextRun("d") + BookmarkEnd(1))},
       {"no paragraph at all", ""},
+      {"marks before the first table",
+       BookmarkStart(1, "B") + BookmarkEnd(1) + "<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>"},
+      {"marks and no paragraph anywhere",
+       BookmarkStart(1, "B") + BookmarkEnd(1) + "<w:tbl><w:tr><w:tc/></w:tr></w:tbl>"},
       {"a content control around a table", "<w:sdt><w:sdtPr/><w:sdtContent><w:tbl><w:tr>" + cell +
                                                cell + "</w:tr></w:tbl></w:sdtContent></w:sdt>" +
                                                Marked("", 1, "B", "", "")},
@@ -710,6 +745,36 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
         EXPECT_NO_THROW(doc.word.Save(out, true)) << name;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A document.xml saved as UTF-16 (little- or big-endian, with its byte-order mark) is valid XML:
+// it is filled and written back as UTF-8, which its declaration then says.
+TEST(DocxWordOddTemplates, AUtf16MainPartIsFilled) {
+  const std::string utf8Xml = testing_support::ReadParts(
+      testing_support::DocxBytes(Marked(TextRun("Дом "), 1, "B", "", "")))["word/document.xml"];
+  for (const bool bigEndian : {false, true}) {
+    std::string declared = utf8Xml;
+    declared.replace(declared.find("UTF-8"), 5, "UTF-16");
+    std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : word::Utf8ToUtf16(declared)) {
+      const char high = static_cast<char>(c >> 8);
+      const char low = static_cast<char>(c & 0xFF);
+      utf16 += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    auto parts = testing_support::ReadParts(testing_support::DocxBytes(""));
+    parts["word/document.xml"] = utf16;
+    testing_support::TempFile file("plan.doc", testing_support::ZipBytes(parts));
+    word::DocxWord w(Utf8());
+    w.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    w.BookmarkRangeInsertAfter(u"B", u"№ 5");
+    const std::string xml = w.DocumentXml();
+    EXPECT_EQ(RenderBody(xml), Lines{"Дом № 5"}) << bigEndian;
+    EXPECT_NE(xml.find("encoding=\"UTF-8\""), std::string::npos) << xml.substr(0, 80);
   }
 }
 
