@@ -14,8 +14,15 @@ std::string UsageText(const Program& program) {
     text += "FLAG \"1\" also fills the tables of the optional sections.\n";
   }
   text +=
+      "A value whose bookmark the template lacks is passed over and listed on standard error\n"
+      "at the end, with its data line and a summary line.\n"
       "\n"
       "Options:\n"
+      "  --check            report what a fill would not put in place (missing bookmarks,\n"
+      "                     tables and cells, a bad line, an early end, dropped row pieces);\n"
+      "                     write nothing\n"
+      "  --strict           end with status 7 when values found no bookmark (the document\n"
+      "                     is still written)\n"
       "  --trace            print each Word request instead of filling a document\n"
       "  --engine=docx      fill with the embedded .docx engine (the default)\n"
       "  --engine=writer    fill in a running LibreOffice Writer\n"
@@ -26,6 +33,7 @@ std::string UsageText(const Program& program) {
       "  --codepage=NAME    the data file's code page (default WINDOWS-1251)\n"
       "  --help             show this text\n"
       "  --version          show the version\n"
+      "  --                 end the options: what follows is DATAFILE and FLAG\n"
       "\n"
       "Exit status:\n"
       "  0  the document was filled (also when the data file ended early)\n"
@@ -33,7 +41,10 @@ std::string UsageText(const Program& program) {
       "  3  the template could not be opened, or no Word or engine to open it\n"
       "  4  the data file could not be opened, read or closed\n"
       "  5  the fill stopped at a failure; what was written before it stays\n"
-      "  6  the filled document could not be written\n";
+      "  6  the filled document could not be written\n"
+      "  7  with --strict: values found no bookmark (the document is written)\n"
+      "  128+N  the run was ended by signal N\n"
+      "With --check: 0 when every value would find its place, 1 when not, 2 to 4 as above.\n";
   return text;
 }
 

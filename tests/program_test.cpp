@@ -29,6 +29,9 @@ TEST(Programs, HelpVersionAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: housefill [OPTIONS] DATAFILE [FLAG]"), std::string::npos);
   EXPECT_NE(help.out.find("5  the fill stopped at a failure"), std::string::npos);
+  for (const char* option : {"\n  --check ", "\n  --strict ", "\n  --  "}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(RunProgram(OBJECTFILL, {"--help"}).out.find("DATAFILE\n"), std::string::npos);
   EXPECT_EQ(RunProgram(FLATFILL, {"--version"}).out, "flatfill 1.0.0\n");
 
