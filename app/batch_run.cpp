@@ -7,10 +7,13 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "datafile/data_file.h"
+#include "i18n/translation.h"
 #include "word/file_name.h"
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 RunOutcome Failure(int status, std::string message, bool escaped = false) {
   RunOutcome outcome;
@@ -40,8 +43,8 @@ void ShowWord(RunEnvironment& env) {
   env.processMessages();
 }
 
-std::string AtLine(const datafile::DataFile& data) {
-  return "line " + std::to_string(data.LineNumber()) + " of the data file " + data.Path();
+std::string LineNumber(const datafile::DataFile& data) {
+  return std::to_string(data.LineNumber());
 }
 
 }  // namespace
@@ -51,12 +54,12 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   try {
     OpenTemplate(templatePath, env);
   } catch (const std::exception& e) {
-    return Failure(kExitTemplate, "cannot open the template " + templatePath + ": " + e.what());
+    return Failure(kExitTemplate, Tr("cannot open the template %1: %2", {templatePath, e.what()}));
   }
   try {
     ShowWord(env);
   } catch (const std::exception& e) {
-    return Failure(kExitTemplate, std::string("cannot show the document: ") + e.what(), true);
+    return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
   std::optional<datafile::DataFile> data;
@@ -79,11 +82,13 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   } catch (const datafile::DataFileError& e) {
     outcome.status = kExitDataFile;
     outcome.cause = e.what();
-    outcome.message = outcome.cause + " (reading " + AtLine(*data) + ")";
+    outcome.message = Tr("%1 (reading line %2 of the data file %3)",
+                         {outcome.cause, LineNumber(*data), data->Path()});
   } catch (const std::exception& e) {
     outcome.status = kExitLayoutFailure;
     outcome.cause = e.what();
-    outcome.message = "the fill stopped at " + AtLine(*data) + ": " + outcome.cause;
+    outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
+                         {LineNumber(*data), data->Path(), outcome.cause});
   }
   outcome.lastLine = data->LineNumber();
   if (env.report != nullptr) env.report->SetLineSource({});

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "i18n/translation.h"
+
 namespace app {
 namespace {
 
@@ -35,7 +37,7 @@ std::optional<std::string> OptionValue(const std::string& argument, std::string_
   const std::string prefix = std::string(name) + "=";
   if (argument.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   std::string value = argument.substr(prefix.size());
-  if (value.empty()) throw UsageError("option " + std::string(name) + " needs a value");
+  if (value.empty()) throw UsageError(i18n::Tr("option %1 needs a value", {name}));
   return value;
 }
 
@@ -124,7 +126,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       } else if (*engine == "writer") {
         options.engine = Engine::kWriter;
       } else {
-        throw UsageError("unknown engine \"" + *engine + "\" (known: docx, writer)");
+        throw UsageError(i18n::Tr("unknown engine \"%1\" (known: docx, writer)", {*engine}));
       }
     } else if (auto codePage = OptionValue(a, "--codepage")) {
       options.codePage = std::move(codePage);
@@ -133,7 +135,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (auto pipe = OptionValue(a, "--pipe")) {
       options.pipe = std::move(pipe);
     } else {
-      throw UsageError("unknown option " + a);
+      throw UsageError(i18n::Tr("unknown option %1", {a}));
     }
   }
   if (positional.size() > 0) options.dataPath = positional[0];

@@ -18,6 +18,7 @@
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "docx/interruption.h"
+#include "i18n/translation.h"
 #include "word/check_word.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
@@ -27,6 +28,8 @@
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 // Paths arrive in the locale's character set; the plain C locale is taken as UTF-8, as current
 // POSIX systems name their files.
@@ -70,15 +73,14 @@ int SaveFilled(const Program& program, const word::DocxWord& engine, const RunOu
     engine.Save(outputPath, options.force, options.dataPath);
   } catch (const std::exception& e) {
     if (outcome.status != kExitFilled) Fail(program, outcome.status, outcome.message);
-    return Fail(program, kExitOutput,
-                std::string("the filled document was not written: ") + e.what());
+    return Fail(program, kExitOutput, Tr("the filled document was not written: %1", {e.what()}));
   }
   if (outcome.status != kExitFilled) {
     Fail(program, outcome.status, outcome.message);
     return Fail(program, outcome.status,
-                "the document as filled up to there is written to " + outputPath);
+                Tr("the document as filled up to there is written to %1", {outputPath}));
   }
-  std::cout << program.name << ": the filled document is " << outputPath << "\n";
+  std::cout << program.name << ": " << Tr("the filled document is %1", {outputPath}) << "\n";
   return kExitFilled;
 }
 
@@ -116,15 +118,16 @@ int Check(const Program& program, const Options& options, const word::CodePage& 
 }  // namespace
 
 int RunConsoleFront(const Program& program, int argc, char** argv) {
-  // The short date follows the user's locale.
+  // The short date and the messages follow the user's locale.
   if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C");
   EndInterruptedRunsCleanly();
+  i18n::UseUserLanguage();
 
   Options options;
   try {
     options = ParseOptions(std::vector<std::string>(argv, argv + argc));
   } catch (const UsageError& e) {
-    return Fail(program, kExitUsage, std::string(e.what()) + " (see --help)");
+    return Fail(program, kExitUsage, Tr("%1 (see --help)", {e.what()}));
   }
   if (options.help) {
     std::cout << UsageText(program);
@@ -156,8 +159,8 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                                            isatty(STDERR_FILENO) ? &std::cerr : nullptr);
 #else
     return Fail(program, kExitTemplate,
-                "this build has no LibreOffice Writer support (--engine=writer): build it with the "
-                "LibreOffice SDK installed (Debian's libreoffice-dev)");
+                Tr("this build has no LibreOffice Writer support (--engine=writer): build it with "
+                   "the LibreOffice SDK installed (Debian's libreoffice-dev)"));
 #endif
   } else {
     auto docx = std::make_unique<word::DocxWord>(FileNameCodePage());
@@ -172,9 +175,11 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
   if (outcome.status == kExitFilled && outcome.earlyStop) {
-    std::cerr << program.name << ": note: the fill ended at line " << outcome.lastLine
-              << " of the data file (end of data or an empty line); the rest of the document is "
-                 "left as the template has it\n";
+    std::cerr << program.name << ": "
+              << Tr("note: the fill ended at line %1 of the data file (end of data or an empty "
+                    "line); the rest of the document is left as the template has it",
+                    {std::to_string(outcome.lastLine)})
+              << "\n";
   }
   const std::string templatePath = TemplatePath(options.dataPath, FileNameCodePage());
   const std::vector<std::string> unplaced =

@@ -11,12 +11,15 @@
 #include "app/fill_report_text.h"
 #include "app/short_date.h"
 #include "app/usage.h"
+#include "i18n/translation.h"
 #include "word/com_word.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 constexpr const char* kClassName = "TForm1";
 constexpr int kWord1Id = 1;
@@ -157,15 +160,17 @@ class Form1 {
     try {
       engine_->Save(output_.path, output_.force, request_.dataPath);
     } catch (const std::exception& e) {
-      const std::string failure = std::string("the filled document was not written: ") + e.what();
+      const std::string failure = Tr("the filled document was not written: %1", {e.what()});
       outcome.message = outcome.status == kExitFilled ? failure : outcome.message + "\n" + failure;
       outcome.status = kExitOutput;
       return outcome;
     }
     if (outcome.status == kExitFilled) {
-      std::cout << program_.name << ": the filled document is " << output_.path << std::endl;
+      std::cout << program_.name << ": " << Tr("the filled document is %1", {output_.path})
+                << std::endl;
     } else {
-      outcome.message += "\nthe document as filled up to there is written to " + output_.path;
+      outcome.message +=
+          "\n" + Tr("the document as filled up to there is written to %1", {output_.path});
     }
     return outcome;
   }
@@ -238,7 +243,7 @@ std::unique_ptr<word::WordConnection> MakeBackend(const Options& options,
     case Engine::kDocx:
       return std::make_unique<word::DocxWord>(codePage);
     case Engine::kWriter:
-      throw UsageError("--engine=writer is not available on Windows");
+      throw UsageError(Tr("--engine=writer is not available on Windows"));
   }
   throw UsageError("unknown engine");
 }
@@ -246,6 +251,7 @@ std::unique_ptr<word::WordConnection> MakeBackend(const Options& options,
 }  // namespace
 
 int RunWindowsFront(const Program& program) {
+  i18n::UseUserLanguage();
   ComApartment apartment;
   const word::CodePage codePage(word::CodePage::DefaultName());
   Options options;
@@ -254,13 +260,13 @@ int RunWindowsFront(const Program& program) {
     options = ParseOptions(SplitCommandLine(GetCommandLineA()));
     if (options.codePage) {
       throw UsageError(
-          "--codepage is not available on Windows: data files are read in the "
-          "system's ANSI code page");
+          Tr("--codepage is not available on Windows: data files are read in the system's ANSI "
+             "code page"));
     }
     if (options.check) throw UsageError("--check is not available on Windows");
     if (!options.help && !options.version) word = MakeBackend(options, codePage);
   } catch (const UsageError& e) {
-    ShowErrorBox(nullptr, std::string(e.what()) + " (see --help)");
+    ShowErrorBox(nullptr, Tr("%1 (see --help)", {e.what()}));
     return kExitUsage;
   }
   if (options.help || options.version) {
@@ -270,7 +276,7 @@ int RunWindowsFront(const Program& program) {
     return kExitFilled;
   }
   if (!apartment.Ok()) {
-    ShowErrorBox(nullptr, "COM cannot be initialised for the main thread");
+    ShowErrorBox(nullptr, Tr("COM cannot be initialised for the main thread"));
     return kExitTemplate;
   }
 
@@ -282,7 +288,7 @@ int RunWindowsFront(const Program& program) {
     Form1 form(program, {options.dataPath, options.optionFlag}, *word, codePage,
                dynamic_cast<const word::DocxWord*>(word.get()), output);
     if (!form.Create()) {
-      ShowErrorBox(nullptr, "the main window cannot be created");
+      ShowErrorBox(nullptr, Tr("the main window cannot be created"));
       return kExitTemplate;
     }
     form.FormCreate();

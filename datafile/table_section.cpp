@@ -4,6 +4,7 @@
 #include <string>
 
 #include "datafile/row_line.h"
+#include "i18n/translation.h"
 
 namespace datafile {
 namespace {
@@ -52,8 +53,10 @@ bool FillTableSection(DataFile& data, word::WordConnection& word, const word::Co
     try {
       return request();
     } catch (const std::exception& e) {
-      std::string where = "table " + std::to_string(t);
-      if (row > 0) where += ", row " + std::to_string(row) + ", column " + std::to_string(column);
+      const std::string where =
+          row > 0 ? i18n::Tr("table %1, row %2, column %3",
+                             {std::to_string(t), std::to_string(row), std::to_string(column)})
+                  : i18n::Tr("table %1", {std::to_string(t)});
       throw word::WordError(where + ": " + e.what());
     }
   };

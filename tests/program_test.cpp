@@ -33,7 +33,12 @@ TEST(Programs, HelpVersionAndUsageErrors) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(RunProgram(OBJECTFILL, {"--help"}).out.find("DATAFILE\n"), std::string::npos);
-  EXPECT_EQ(RunProgram(FLATFILL, {"--version"}).out, "flatfill 1.0.0\n");
+  // The version, then what this build fills with: always the engine, Writer when built with it.
+  const std::string version = RunProgram(FLATFILL, {"--version"}).out;
+  EXPECT_EQ(version.rfind("flatfill " FILL_VERSION "\nFills with:\n", 0), 0u) << version;
+  EXPECT_NE(version.find("(--engine=docx, the default)\n"), std::string::npos) << version;
+  EXPECT_EQ(version.find("(--engine=writer)\n") != std::string::npos, bool(FILL_WRITER_BUILT))
+      << version;
 
   const testing_support::ProcessResult bad = RunProgram(FLATFILL, {"--colour", "x.txt"});
   EXPECT_EQ(bad.status, 2);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "i18n/translation.h"
+
 namespace word {
 
 bool InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, BookmarkWrite how,
@@ -18,7 +20,7 @@ bool InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, Book
     }
     return true;
   } catch (const std::exception& e) {
-    throw WordError("bookmark \"" + std::string(name) + "\": " + e.what());
+    throw WordError(i18n::Tr("bookmark \"%1\": %2", {name, e.what()}));
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "docx/package.h"
@@ -69,6 +70,12 @@ class DocxWord : public WordConnection {
   std::unique_ptr<docx::Package> package_;
   std::unique_ptr<docx::Document> document_;
   std::unique_ptr<docx::Selection> selection_;
+  // The bookmark that Bookmark.Select selected and the subscript set on it, until the
+  // selection moves: typing over it types over its text box's fallback copy as well.
+  struct {
+    std::optional<std::string> bookmark;
+    std::optional<bool> subscript;
+  } typedOverCopy_;
 };
 
 }  // namespace word

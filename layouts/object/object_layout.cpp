@@ -3,6 +3,7 @@
 #include <array>
 
 #include "datafile/row_line.h"
+#include "i18n/translation.h"
 #include "layouts/layout_steps.h"
 #include "word/bookmark_filling.h"
 
@@ -37,7 +38,7 @@ void AtBookmark(std::string_view bookmark, Requests&& requests) {
   try {
     requests();
   } catch (const std::exception& e) {
-    throw word::WordError("bookmark \"" + std::string(bookmark) + "\": " + e.what());
+    throw word::WordError(i18n::Tr("bookmark \"%1\": %2", {bookmark, e.what()}));
   }
 }
 
