@@ -311,9 +311,9 @@ void FillSection(word::WordConnection& w, const std::string& rowLines, int colum
 }
 
 // Each case's document written with the compact rows on and off: the two must agree.
-void CheckBothWays(const std::vector<Case>& cases) {
+void CheckBothWays(const std::vector<testing_support::RequestCase>& cases) {
   Check(cases);
-  for (const Case& c : cases) {
+  for (const testing_support::RequestCase& c : cases) {
     Opened compact(c.body);
     Opened xml(c.body);
     xml.word.SetCompactRows(false);

@@ -192,7 +192,8 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
     std::filesystem::remove(tools.Path() / "pid");
     const std::string data = (work.Path() / "plan.txt").string();
     testing_support::WriteFileBytes(data, "77:01\n");
-    testing_support::WriteFileBytes(work.Path() / "plan.doc", "{\\rtf1 plan}");
+    testing_support::WriteFileBytes(work.Path() / "plan.doc",
+                                    testing_support::CompoundFileBytes({"WordDocument"}));
 
     const std::string path = "PATH=" + tools.Path().string() + ":/usr/bin:/bin";
     const std::string tmpdir = "TMPDIR=" + temp.Path().string();
