@@ -16,6 +16,9 @@ std::string UsageText(const Program& program) {
          "followed by \"doc\") with the values of the data file.\n");
   if (program.readsOptionFlag)
     text += Tr("FLAG \"1\" also fills the tables of the optional sections.\n");
+  text += Tr(
+      "A value whose bookmark the template lacks is passed over and listed on standard error\n"
+      "at the end, with its data line and a summary line.\n");
   text += "\n";
   text +=
       Tr("Options:\n"
@@ -29,6 +32,13 @@ std::string UsageText(const Program& program) {
          "  --codepage=NAME    the data file's code page (default WINDOWS-1251)\n"
          "  --help             show this text\n"
          "  --version          show the version\n");
+  text +=
+      Tr("  --check            report what a fill would not put in place (missing bookmarks,\n"
+         "                     tables and cells, a bad line, an early end, dropped row pieces);\n"
+         "                     write nothing\n"
+         "  --strict           end with status 7 when values found no bookmark (the document\n"
+         "                     is still written)\n"
+         "  --                 end the options: what follows is DATAFILE and FLAG\n");
   text += "\n";
   text +=
       Tr("Exit status:\n"
@@ -38,6 +48,10 @@ std::string UsageText(const Program& program) {
          "  4  the data file could not be opened, read or closed\n"
          "  5  the fill stopped at a failure; what was written before it stays\n"
          "  6  the filled document could not be written\n");
+  text +=
+      Tr("  7  with --strict: values found no bookmark (the document is written)\n"
+         "  128+N  the run was ended by signal N\n"
+         "With --check: 0 when every value would find its place, 1 when not, 2 to 4 as above.\n");
   return text;
 }
 

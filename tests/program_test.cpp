@@ -29,6 +29,9 @@ TEST(Programs, HelpVersionAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: housefill [OPTIONS] DATAFILE [FLAG]"), std::string::npos);
   EXPECT_NE(help.out.find("5  the fill stopped at a failure"), std::string::npos);
+  for (const char* option : {"\n  --check ", "\n  --strict ", "\n  --  "}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(RunProgram(OBJECTFILL, {"--help"}).out.find("DATAFILE\n"), std::string::npos);
   // The version, then what this build fills with: always the engine, Writer when built with it.
   const std::string version = RunProgram(FLATFILL, {"--version"}).out;
