@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "word/xml_text.h"
+
 namespace word {
 namespace {
 
@@ -501,6 +503,7 @@ bool ComWord::BookmarksExists(std::u16string_view name) {
 }
 
 void ComWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+  RequireDocumentText(text);
   Through(*held_, [&] {
     Caller caller(memberIds_);
     Member range =
@@ -538,6 +541,7 @@ void ComWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void ComWord::SelectionTypeText(std::u16string_view text) {
+  RequireDocumentText(text);
   Caller caller(memberIds_);
   Arguments args;
   args.Text(text);

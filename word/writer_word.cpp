@@ -37,6 +37,7 @@
 #include "docx/document.h"
 #include "word/uno_office.h"
 #include "word/word_messages.h"
+#include "word/xml_text.h"
 
 namespace word {
 namespace {
@@ -746,6 +747,7 @@ bool WriterWord::BookmarksExists(std::u16string_view name) {
 }
 
 void WriterWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+  RequireDocumentText(text);
   Guarded([&] {
     Live().Settle();
     const Reference<css::text::XTextRange> range = Live().BookmarkRange(name);
@@ -783,6 +785,7 @@ void WriterWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void WriterWord::SelectionTypeText(std::u16string_view text) {
+  RequireDocumentText(text);
   Guarded([&] {
     Office& office = Live();
     if (office.work.row != 0 && !office.subscript.has_value() && !HasParagraphBreak(text)) {
