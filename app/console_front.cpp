@@ -172,7 +172,20 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   RunEnvironment env{
       *word,  *codePage, FileNameCodePage(), [] {}, [&] { return TodayShortDate(*codePage); },
       &report};
-  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
+  RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
+#ifdef FILL_WITH_WRITER
+  // Writer is sent the last of the fill now: a failure there is the fill's own.
+  if (auto* writer = dynamic_cast<word::WriterWord*>(word.get()); writer != nullptr) {
+    try {
+      writer->Finish();
+    } catch (const std::exception& e) {
+      if (outcome.status == kExitFilled) {
+        outcome.status = kExitLayoutFailure;
+        outcome.message = Tr("the fill stopped at its end: %1", {e.what()});
+      }
+    }
+  }
+#endif
   std::cout.flush();
   if (outcome.status == kExitFilled && outcome.earlyStop) {
     std::cerr << program.name << ": "

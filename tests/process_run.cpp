@@ -58,6 +58,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seco
   }
   if (!result.timedOut && WIFEXITED(wait)) result.status = WEXITSTATUS(wait);
   result.peakMemoryKiB = usage.ru_maxrss;
+  result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.out = ReadFileBytes(outPath);
   result.err = ReadFileBytes(errPath);
   return result;

@@ -13,6 +13,7 @@ struct ProcessResult {
   std::string out;         // standard output
   std::string err;         // standard error
   long peakMemoryKiB = 0;  // the largest resident set the program reached
+  double cpuSeconds = 0;   // the processor time the program used, user and system
 };
 
 // Runs argv[0] (searched on the PATH when it holds no '/') with the arguments as given, no

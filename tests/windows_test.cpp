@@ -10,6 +10,7 @@
 #include "datafile/data_file.h"
 #include "tests/test_support.h"
 #include "word/code_page.h"
+#include "word/com_word.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ TEST(WindowsIoErrors, TheProgramsTextsForWindowsCodes) {
       {ERROR_SHARING_VIOLATION, "I/O error 32"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(datafile::IoErrorText(code), text) << code;
+}
+
+// A call that busy Word rejects is tried again every quarter second for a minute, then fails.
+TEST(WordBusyRetries, AreBoundedToAMinute) {
+  const std::pair<unsigned long, long> cases[] = {
+      {0, 250}, {59'999, 250}, {60'000, -1}, {3'600'000, -1}};
+  for (const auto& [elapsed, delay] : cases) EXPECT_EQ(word::BusyRetryDelay(elapsed), delay);
 }
 
 // Starts the echo program with a raw command line and returns what it split.

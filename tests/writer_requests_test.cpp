@@ -205,6 +205,47 @@ TEST_F(WriterRequests, NewRowsCopyTheSelectionsRow) {
   EXPECT_NE(looks(5, 1), looks(3, 1));
 }
 
+// The table filler's way through many rows, inside a table and at its end: what the backend
+// answers and what lands where, as request by request.
+TEST_F(WriterRequests, RowsAddedRowAfterRowTakeTheirTextsInOrder) {
+  const std::u16string texts[][2] = {{u"1", u"a"}, {u"2", u"b\r\nc"}, {u"3", u""}, {u"4", u"d"}};
+  for (int32_t i = 0; i < 4; ++i) {
+    const int32_t row = 2 + i;
+    EXPECT_EQ(word->TableRowsCount(2), 3 + i);
+    word->TableCellSelect(2, row, 1);
+    word->SelectionTypeText(texts[i][0]);
+    word->SelectionTypeText(u"-");  // after what was typed, not over it
+    word->TableCellSelect(2, row, 2);
+    word->SelectionTypeText(texts[i][1]);
+    ExpectWordError([&] { word->TableCellSelect(2, row, 3); },
+                    "The requested member of the collection does not exist.");
+    if (i < 3) word->SelectionInsertRowsBelow(1);
+  }
+  EXPECT_EQ(word->TableRowsCount(2), 6);
+  word->TableCellSelect(2, 6, 2);
+  word->SelectionInsertRowsBelow(1);
+  word->SelectionTypeText(u"в конце");
+  EXPECT_EQ(word->TableRowsCount(2), 7);
+  const FilledDocument document = Result();
+
+  ASSERT_EQ(document.RowCount(2), 7u);
+  const char* const expected[][2] = {{"1-", "a"}, {"2-", "b\nc"}, {"3-", ""}, {"4-", "d"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(document.CellText(2, 2 + i, 1), expected[i][0]) << "row " << 2 + i;
+    EXPECT_EQ(document.CellText(2, 2 + i, 2), expected[i][1]) << "row " << 2 + i;
+    // The styled row's centred paragraphs and shading, in every row added below it.
+    const pugi::xml_node cell = document.Cell(2, 2 + i, 1);
+    EXPECT_STREQ(cell.child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
+                 "center")
+        << "row " << 2 + i;
+    EXPECT_EQ(Xml(cell.child("w:tcPr").child("w:shd")),
+              Xml(document.Cell(2, 2, 1).child("w:tcPr").child("w:shd")))
+        << "row " << 2 + i;
+  }
+  EXPECT_EQ(document.CellText(2, 6, 1), "итого");
+  EXPECT_EQ(document.CellText(2, 7, 1), "в конце");
+}
+
 // The object layout's Mp row, request by request.
 TEST_F(WriterRequests, MpRowWithASubscript) {
   word->BookmarkSelect(u"Mp");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,14 @@
 
 namespace word {
 namespace {
+
+// How long calls that Word rejects while busy are tried again, and how often.
+constexpr unsigned long kBusyPatienceMs = 60'000;
+constexpr long kBusyRetryMs = 250;
+
+bool IsBusy(HRESULT result) {
+  return result == RPC_E_CALL_REJECTED || result == RPC_E_SERVERCALL_RETRYLATER;
+}
 
 // Word.Application.
 constexpr CLSID kWordApplication = {
@@ -247,8 +256,18 @@ class Caller {
     }
     EXCEPINFO info{};
     UINT badArgument = 0;
-    const HRESULT hr = on.object.get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                                               result, &info, &badArgument);
+    // Where the message filter does not take the rejection (it comes back as the call's
+    // result), the call is tried again here, within the same time.
+    const ULONGLONG start = GetTickCount64();
+    HRESULT hr;
+    for (;;) {
+      hr = on.object.get()->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &info,
+                                   &badArgument);
+      if (!IsBusy(hr)) break;
+      const long delay = BusyRetryDelay(static_cast<unsigned long>(GetTickCount64() - start));
+      if (delay < 0) break;
+      Sleep(static_cast<DWORD>(delay));
+    }
     if (FAILED(hr)) throw WordError(request + ": " + FailureText(hr, info));
     return request;
   }
@@ -268,7 +287,6 @@ std::string Numbers(std::initializer_list<int32_t> values) {
 
 }  // namespace
 
-// Every request walks its path from the application object anew; only the application is held.
 namespace {
 
 Member Application(IDispatch* application) {
@@ -276,47 +294,145 @@ Member Application(IDispatch* application) {
   return Member{Dispatch(application), "Application", ""};
 }
 
-Member ActiveDocument(Caller& caller, IDispatch* application) {
+// Another handle to a held object, for a path that starts from it.
+Member Share(const Member& held) {
+  held.object.get()->AddRef();
+  return Member{Dispatch(held.object.get()), held.type, held.request};
+}
+
+}  // namespace
+
+// The retry policy of calls that Word rejects while busy.
+long BusyRetryDelay(unsigned long elapsedMs) {
+  return elapsedMs < kBusyPatienceMs ? kBusyRetryMs : -1;
+}
+
+// Word calls the filter when it rejects a call of this thread; the call is tried again after
+// the delay the filter returns, or fails with Word's refusal once it returns -1.
+struct ComWord::MessageFilter : public IMessageFilter {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IUnknown || iid == IID_IMessageFilter) {
+      *object = static_cast<IMessageFilter*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Owned by the connection, which revokes it before it goes.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
+    return SERVERCALL_ISHANDLED;
+  }
+  DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsedMs, DWORD) override {
+    return static_cast<DWORD>(BusyRetryDelay(elapsedMs));
+  }
+  DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override {
+    return PENDINGMSG_WAITDEFPROCESS;
+  }
+
+  IMessageFilter* previous = nullptr;
+  bool registered = false;
+};
+
+// What the requests go through, fetched once from the document that Documents.Open returned.
+// A request that fails lets go of all but the document, so that the next one fetches afresh.
+struct ComWord::Held {
+  std::optional<Member> document;
+  std::optional<Member> bookmarks;
+  std::optional<Member> tables;
+  std::optional<Member> selection;
+  std::map<int32_t, Member> table;
+
+  void ForgetAllButTheDocument() {
+    bookmarks.reset();
+    tables.reset();
+    selection.reset();
+    table.clear();
+  }
+};
+
+namespace {
+
+// A request made through the held objects: a failure lets go of them.
+template <typename Request>
+auto Through(ComWord::Held& held, Request&& request) {
+  try {
+    return request();
+  } catch (...) {
+    held.ForgetAllButTheDocument();
+    throw;
+  }
+}
+
+// The template document; before one is open, Word's active document, found for each request
+// as then nothing is held.
+Member Document(Caller& caller, IDispatch* application, ComWord::Held& held) {
+  if (held.document) return Share(*held.document);
   return caller.Get(Application(application), "ActiveDocument", "Document");
 }
 
-Member Selection(Caller& caller, IDispatch* application) {
-  return caller.Get(Application(application), "Selection", "Selection");
+// An object reached from the document: held once the document is, else found anew.
+Member FromDocument(Caller& caller, IDispatch* application, ComWord::Held& held,
+                    std::optional<Member>& slot, const char* name, const char* type) {
+  if (slot) return Share(*slot);
+  Member found = caller.Get(Document(caller, application, held), name, type);
+  if (!held.document) return found;
+  return Share(slot.emplace(std::move(found)));
 }
 
-Member Bookmark(Caller& caller, IDispatch* application, std::u16string_view name) {
-  Member bookmarks = caller.Get(ActiveDocument(caller, application), "Bookmarks", "Bookmarks");
+// The selection of the document's own window (before a document is open, Word's).
+Member Selection(Caller& caller, IDispatch* application, ComWord::Held& held) {
+  if (held.selection) return Share(*held.selection);
+  if (!held.document) return caller.Get(Application(application), "Selection", "Selection");
+  Member window = caller.Get(Share(*held.document), "ActiveWindow", "Window");
+  return Share(held.selection.emplace(caller.Get(window, "Selection", "Selection")));
+}
+
+Member Table(Caller& caller, IDispatch* application, ComWord::Held& held, int32_t table) {
+  if (auto found = held.table.find(table); found != held.table.end()) return Share(found->second);
+  Member tables = FromDocument(caller, application, held, held.tables, "Tables", "Tables");
+  Arguments index;
+  index.Int(table);
+  Member item = caller.Get(tables, "Item", "Table", index, Numbers({table}));
+  if (!held.document) return item;
+  return Share(held.table.emplace(table, std::move(item)).first->second);
+}
+
+Member Bookmark(Caller& caller, IDispatch* application, ComWord::Held& held,
+                std::u16string_view name) {
+  Member bookmarks =
+      FromDocument(caller, application, held, held.bookmarks, "Bookmarks", "Bookmarks");
   Arguments index;
   index.Text(name);
   return caller.Get(bookmarks, "Item", "Bookmark", index, Quoted(name));
 }
 
-Member Table(Caller& caller, IDispatch* application, int32_t table) {
-  Member tables = caller.Get(ActiveDocument(caller, application), "Tables", "Tables");
-  Arguments index;
-  index.Int(table);
-  return caller.Get(tables, "Item", "Table", index, Numbers({table}));
-}
-
-void CallSelection(ComWord::MemberIds& ids, IDispatch* application, const char* name,
+void CallSelection(Caller& caller, IDispatch* application, ComWord::Held& held, const char* name,
                    const Arguments& args, const std::string& shown) {
-  Caller caller(ids);
-  caller.Call(Selection(caller, application), name, args, shown);
+  Through(held, [&] { caller.Call(Selection(caller, application, held), name, args, shown); });
 }
 
 // A Selection method with integer arguments, and the omitted Extend after them where Word's
 // method has one.
-void CallSelection(ComWord::MemberIds& ids, IDispatch* application, const char* name,
+void CallSelection(Caller& caller, IDispatch* application, ComWord::Held& held, const char* name,
                    std::initializer_list<int32_t> numbers, bool extendOmitted) {
   Arguments args;
   for (int32_t n : numbers) args.Int(n);
   if (extendOmitted) args.Omitted();
-  CallSelection(ids, application, name, args, Numbers(numbers));
+  CallSelection(caller, application, held, name, args, Numbers(numbers));
 }
 
 }  // namespace
 
+ComWord::ComWord() : held_(std::make_unique<Held>()) {}
+
 ComWord::~ComWord() {
+  held_.reset();
+  if (filter_ && filter_->registered) {
+    IMessageFilter* ours = nullptr;
+    CoRegisterMessageFilter(filter_->previous, &ours);
+  }
   if (application_ != nullptr) application_->Release();
 }
 
@@ -338,6 +454,11 @@ void ComWord::Connect() {
   }
   if (FAILED(result)) throw WordError("cannot reach or start Word: " + SystemText(result));
   application_ = application;
+  if (!filter_) {
+    filter_ = std::make_unique<MessageFilter>();
+    // Only a single-threaded apartment takes a message filter; elsewhere the calls retry alone.
+    filter_->registered = SUCCEEDED(CoRegisterMessageFilter(filter_.get(), &filter_->previous));
+  }
 }
 
 void ComWord::DocumentsOpen(std::u16string_view fileName) {
@@ -346,12 +467,16 @@ void ComWord::DocumentsOpen(std::u16string_view fileName) {
   Arguments args;
   args.Text(fileName);
   for (int i = 0; i < 11; ++i) args.Omitted();
-  caller.Get(documents, "Open", "Document", args, Quoted(fileName));
+  Member document = caller.Get(documents, "Open", "Document", args, Quoted(fileName));
+  // Every later request addresses this document, named so in error texts.
+  document.request = "Document";
+  held_ = std::make_unique<Held>();
+  held_->document.emplace(std::move(document));
 }
 
 void ComWord::ActiveDocumentActivate() {
   Caller caller(memberIds_);
-  caller.Call(ActiveDocument(caller, RequireApplication()), "Activate");
+  caller.Call(Document(caller, RequireApplication(), *held_), "Activate");
 }
 
 void ComWord::SetVisible(bool visible) {
@@ -367,76 +492,95 @@ void ComWord::ApplicationActivate() {
 }
 
 bool ComWord::BookmarksExists(std::u16string_view name) {
-  Caller caller(memberIds_);
-  Member bookmarks =
-      caller.Get(ActiveDocument(caller, RequireApplication()), "Bookmarks", "Bookmarks");
-  Arguments args;
-  args.Text(name);
-  return caller.CallBool(bookmarks, "Exists", args, Quoted(name));
+  return Through(*held_, [&] {
+    Caller caller(memberIds_);
+    Member bookmarks = FromDocument(caller, RequireApplication(), *held_, held_->bookmarks,
+                                    "Bookmarks", "Bookmarks");
+    Arguments args;
+    args.Text(name);
+    return caller.CallBool(bookmarks, "Exists", args, Quoted(name));
+  });
 }
 
 void ComWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   RequireDocumentText(text);
-  Caller caller(memberIds_);
-  Member range = caller.Get(Bookmark(caller, RequireApplication(), name), "Range", "Range");
-  Arguments args;
-  args.Text(text);
-  caller.Call(range, "InsertAfter", args);
+  Through(*held_, [&] {
+    Caller caller(memberIds_);
+    Member range =
+        caller.Get(Bookmark(caller, RequireApplication(), *held_, name), "Range", "Range");
+    Arguments args;
+    args.Text(text);
+    caller.Call(range, "InsertAfter", args);
+  });
 }
 
 void ComWord::BookmarkSelect(std::u16string_view name) {
-  Caller caller(memberIds_);
-  caller.Call(Bookmark(caller, RequireApplication(), name), "Select");
+  Through(*held_, [&] {
+    Caller caller(memberIds_);
+    caller.Call(Bookmark(caller, RequireApplication(), *held_, name), "Select");
+  });
 }
 
 int32_t ComWord::TableRowsCount(int32_t table) {
-  Caller caller(memberIds_);
-  Member rows = caller.Get(Table(caller, RequireApplication(), table), "Rows", "Rows");
-  return caller.GetInt(rows, "Count");
+  return Through(*held_, [&] {
+    Caller caller(memberIds_);
+    Member rows = caller.Get(Table(caller, RequireApplication(), *held_, table), "Rows", "Rows");
+    return caller.GetInt(rows, "Count");
+  });
 }
 
 void ComWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
-  Caller caller(memberIds_);
-  Arguments args;
-  args.Int(row).Int(column);
-  Member cell = caller.Get(Table(caller, RequireApplication(), table), "Cell", "Cell", args,
-                           Numbers({row, column}));
-  caller.Call(cell, "Select");
+  Through(*held_, [&] {
+    Caller caller(memberIds_);
+    Arguments args;
+    args.Int(row).Int(column);
+    Member cell = caller.Get(Table(caller, RequireApplication(), *held_, table), "Cell", "Cell",
+                             args, Numbers({row, column}));
+    caller.Call(cell, "Select");
+  });
 }
 
 void ComWord::SelectionTypeText(std::u16string_view text) {
   RequireDocumentText(text);
+  Caller caller(memberIds_);
   Arguments args;
   args.Text(text);
-  CallSelection(memberIds_, RequireApplication(), "TypeText", args, {});
+  CallSelection(caller, RequireApplication(), *held_, "TypeText", args, {});
 }
 
 void ComWord::SelectionInsertRowsBelow(int32_t numRows) {
-  CallSelection(memberIds_, RequireApplication(), "InsertRowsBelow", {numRows}, false);
+  Caller caller(memberIds_);
+  CallSelection(caller, RequireApplication(), *held_, "InsertRowsBelow", {numRows}, false);
 }
 
 void ComWord::SelectionInsertRows(int32_t numRows) {
-  CallSelection(memberIds_, RequireApplication(), "InsertRows", {numRows}, false);
+  Caller caller(memberIds_);
+  CallSelection(caller, RequireApplication(), *held_, "InsertRows", {numRows}, false);
 }
 
 void ComWord::SelectionMoveRight(int32_t unit, int32_t count) {
-  CallSelection(memberIds_, RequireApplication(), "MoveRight", {unit, count}, true);
+  Caller caller(memberIds_);
+  CallSelection(caller, RequireApplication(), *held_, "MoveRight", {unit, count}, true);
 }
 
 void ComWord::SelectionEndKey(int32_t unit) {
-  CallSelection(memberIds_, RequireApplication(), "EndKey", {unit}, true);
+  Caller caller(memberIds_);
+  CallSelection(caller, RequireApplication(), *held_, "EndKey", {unit}, true);
 }
 
 void ComWord::SelectionCollapse(int32_t direction) {
-  CallSelection(memberIds_, RequireApplication(), "Collapse", {direction}, false);
+  Caller caller(memberIds_);
+  CallSelection(caller, RequireApplication(), *held_, "Collapse", {direction}, false);
 }
 
 void ComWord::SelectionFontSubscript(int32_t value) {
-  Caller caller(memberIds_);
-  Member font = caller.Get(Selection(caller, RequireApplication()), "Font", "Font");
-  Arguments args;
-  args.Int(value);
-  caller.Put(font, "Subscript", args);
+  Through(*held_, [&] {
+    Caller caller(memberIds_);
+    Member font = caller.Get(Selection(caller, RequireApplication(), *held_), "Font", "Font");
+    Arguments args;
+    args.Int(value);
+    caller.Put(font, "Subscript", args);
+  });
 }
 
 }  // namespace word

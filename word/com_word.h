@@ -1,8 +1,11 @@
 // The Word connection over COM automation (Windows): late-bound IDispatch calls on Word's
-// application object, each request starting again from ActiveDocument or Selection.
+// application object. The requests address the document that Documents.Open returned and the
+// selection of its own window, whatever document the user makes active meanwhile; the objects
+// they go through are held while they stay valid.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "word/word_connection.h"
@@ -11,15 +14,20 @@ struct IDispatch;
 
 namespace word {
 
+// While Word is busy (a dialog open) it rejects calls: how long to wait before the next try,
+// given the time since the call was first made, or -1 when it has been refused long enough.
+long BusyRetryDelay(unsigned long elapsedMs);
+
 class ComWord : public WordConnection {
  public:
-  ComWord() = default;
+  ComWord();
   // Releases Word's application object without asking Word to quit.
   ~ComWord() override;
   ComWord(const ComWord&) = delete;
   ComWord& operator=(const ComWord&) = delete;
 
-  // Attaches to the Word registered as running, else starts a new one (local server).
+  // Attaches to the Word registered as running, else starts a new one (local server), and
+  // registers the message filter that retries the calls Word rejects while busy.
   void Connect() override;
   bool IsConnected() const override { return application_ != nullptr; }
 
@@ -42,12 +50,18 @@ class ComWord : public WordConnection {
 
   // The member ids looked up so far, by "Type.Member"; each is asked of Word once.
   using MemberIds = std::map<std::string, long>;
+  // The objects held between requests, and the message filter (defined with the requests).
+  struct Held;
+  struct MessageFilter;
 
  private:
   IDispatch* RequireApplication() const;
 
   IDispatch* application_ = nullptr;
   MemberIds memberIds_;
+  // The document, its collections, tables and window selection, as Word handed them over.
+  std::unique_ptr<Held> held_;
+  std::unique_ptr<MessageFilter> filter_;
 };
 
 }  // namespace word

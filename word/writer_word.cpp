@@ -16,6 +16,7 @@
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
@@ -28,6 +29,7 @@
 #include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/view/XLineCursor.hpp>
+#include <map>
 #include <optional>
 #include <osl/file.hxx>
 #include <vector>
@@ -74,6 +76,10 @@ std::vector<std::u16string_view> Paragraphs(std::u16string_view text) {
   }
   pieces.push_back(text.substr(start));
   return pieces;
+}
+
+bool HasParagraphBreak(std::u16string_view text) {
+  return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
 
 // The row of a cell name ("B3", or "B3.1.2" in a split cell), from 1.
@@ -352,6 +358,247 @@ struct WriterWord::Office {
     }
   }
 
+  // The table filler's requests on one table, answered from what the backend knows and sent to
+  // Writer in bulk: the row count after its own insertions, the selected cell, the texts typed
+  // into whole cells, the rows added below. Every other request first settles this work: sends
+  // what is pending and puts the view cursor where Word's selection would be.
+  struct TableWork {
+    int32_t index = 0;  // Word's number of the table; 0 while there is no work
+    Reference<css::text::XTextTable> table;
+    Reference<css::table::XTableRows> rows;
+    Reference<css::text::XTextViewCursor> cursor;  // of the table's document
+    int32_t rowCount = 0;                          // pending rows included
+    // The cells known to exist in each row that the office has: the first `known` columns.
+    std::vector<int32_t> known;
+
+    // Rows added below row `below` and not yet sent: rows below+1 .. below+added.
+    int32_t below = 0;
+    int32_t added = 0;
+    int32_t addedKnown = 0;  // the cells known to exist in each of them
+
+    // The selection: the cell, its whole content or the insertion point after its text.
+    int32_t row = 0;
+    int32_t column = 0;
+    bool wholeCell = false;
+    bool cursorPlaced = true;
+
+    // The texts that replace the content of cells, by row and column, not yet sent.
+    std::map<std::pair<int32_t, int32_t>, std::u16string> texts;
+
+    int32_t OfficeRows() const { return rowCount - added; }
+    bool IsAdded(int32_t r) const { return added > 0 && r > below && r <= below + added; }
+  } work;
+
+  // Added rows are sent in blocks as the fill goes. Writer lays the table out again with each
+  // block, so the blocks grow with the table: its cost stays linear in the rows.
+  static constexpr int32_t kRowsPerBlock = 500;
+  int32_t BlockRows() const { return std::max(kRowsPerBlock, 4 * work.OfficeRows()); }
+
+  // Takes up the table filler's work on a table, settling the work on another one.
+  TableWork& WorkOn(int32_t index) {
+    if (work.index == index && index != 0) return work;
+    Settle();
+    const Reference<css::text::XTextTable> table = Table(index);
+    TableWork fresh;
+    fresh.index = index;
+    fresh.table = table;
+    fresh.rows = table->getRows();
+    fresh.cursor = active.cursor;
+    fresh.rowCount = fresh.rows->getCount();
+    fresh.known.assign(static_cast<size_t>(fresh.rowCount), 0);
+    work = std::move(fresh);
+    return work;
+  }
+
+  // Checks that the cell exists, asking the office only about columns not yet known.
+  void CheckCell(int32_t row, int32_t column) {
+    if (row < 1 || column < 1 || row > work.rowCount) throw WordError(kNoSuchMember);
+    if (work.IsAdded(row)) {
+      // Added rows have the cells of the row that Writer copies: the last row when they are
+      // appended, else the row after them.
+      const int32_t copied = work.below == work.OfficeRows() ? work.below : work.below + 1;
+      if (column > work.addedKnown) CheckOfficeCell(copied, column);
+      work.addedKnown = std::max(work.addedKnown, column);
+      return;
+    }
+    CheckOfficeCell(row > work.below + work.added ? row - work.added : row, column);
+  }
+
+  // The same for a row as the office has it now.
+  void CheckOfficeCell(int32_t row, int32_t column) {
+    int32_t& known = work.known[static_cast<size_t>(row - 1)];
+    if (column <= known) return;
+    Reference<css::table::XCellRange>(work.table, UNO_QUERY_THROW)
+        ->getCellByPosition(column - 1, row - 1);
+    known = column;
+  }
+
+  void SelectCell(int32_t row, int32_t column) {
+    work.row = row;
+    work.column = column;
+    work.wholeCell = true;
+    work.cursorPlaced = false;
+  }
+
+  // Typing into the selected cell, as Word's TypeText does: over its whole content, or after
+  // what was typed before.
+  void TypeIntoCell(std::u16string_view text) {
+    std::u16string& content = work.texts[{work.row, work.column}];
+    if (work.wholeCell) content.clear();
+    content += text;
+    work.wholeCell = false;
+    work.cursorPlaced = false;
+  }
+
+  // A row below the selection's row, taking its formatting; the new row's first cell is
+  // selected, as after Word's InsertRowsBelow.
+  void AddRowBelow() {
+    const int32_t row = work.row;
+    const bool continues = work.added > 0 && row == work.below + work.added;
+    const bool textsBelow = !work.texts.empty() && work.texts.rbegin()->first.first > row;
+    if ((work.added > 0 && !continues) || textsBelow || work.added >= BlockRows()) Send();
+    if (work.added == 0) {
+      work.below = row;
+      work.addedKnown = 0;
+    }
+    ++work.added;
+    ++work.rowCount;
+    ++rowsAdded;
+    SelectCell(row + 1, 1);
+    CheckCell(row + 1, 1);
+  }
+
+  // Sends the pending rows and texts; the selection stays where it is known to be. What fails
+  // to go is dropped: sending it again could add the rows twice.
+  void Send() {
+    if (work.index != 0) DroppingOnFailure([&] { SendPending(); });
+  }
+
+  template <typename Step>
+  void DroppingOnFailure(const Step& step) {
+    try {
+      step();
+    } catch (...) {
+      work = TableWork{};
+      throw;
+    }
+  }
+
+  void SendPending() {
+    // Texts typed above the new rows went in before them in Word: the rows copy their row.
+    SendTexts([&](int32_t row) { return work.added > 0 && row <= work.below; });
+    if (work.added > 0) {
+      const int32_t officeRows = work.OfficeRows();
+      if (work.below == officeRows) {
+        // Writer gives appended rows the formatting of the last row, the selection's.
+        work.rows->insertByIndex(officeRows, work.added);
+      } else {
+        // Inserted inside, they would take that of the row after them: copied from the row.
+        work.rows->insertByIndex(work.below, work.added);
+        for (int32_t i = 0; i < work.added; ++i) {
+          CopyRowFormatting(work.table, work.below - 1, work.below + i);
+        }
+      }
+      work.known.insert(work.known.begin() + work.below, static_cast<size_t>(work.added),
+                        work.addedKnown);
+      work.added = 0;
+      work.below = 0;
+    }
+    SendTexts([](int32_t) { return true; });
+  }
+
+  // Sets the pending texts of the rows chosen: each run of cells of a row, and the same run in
+  // the rows below it, as one block.
+  template <typename Chosen>
+  void SendTexts(const Chosen& chosen) {
+    using Text = std::map<std::pair<int32_t, int32_t>, std::u16string>::iterator;
+    struct Run {
+      int32_t row;
+      int32_t left;
+      int32_t right;
+      Text begin;
+      Text end;
+    };
+    std::vector<Run> runs;
+    for (Text it = work.texts.begin(); it != work.texts.end();) {
+      const auto [row, column] = it->first;
+      if (!chosen(row)) {
+        ++it;
+        continue;
+      }
+      Run run{row, column, column, it, std::next(it)};
+      while (run.end != work.texts.end() && run.end->first.first == row &&
+             run.end->first.second == run.right + 1) {
+        ++run.right;
+        ++run.end;
+      }
+      runs.push_back(run);
+      it = run.end;
+    }
+    const Reference<css::table::XCellRange> cells(work.table, UNO_QUERY_THROW);
+    for (size_t first = 0; first < runs.size();) {
+      size_t last = first;
+      while (last + 1 < runs.size() && runs[last + 1].row == runs[last].row + 1 &&
+             runs[last + 1].left == runs[first].left && runs[last + 1].right == runs[first].right) {
+        ++last;
+      }
+      const Run& top = runs[first];
+      css::uno::Sequence<css::uno::Sequence<Any>> data(static_cast<sal_Int32>(last - first + 1));
+      for (size_t i = first; i <= last; ++i) {
+        css::uno::Sequence<Any>& line = data.getArray()[i - first];
+        line.realloc(top.right - top.left + 1);
+        Any* value = line.getArray();
+        for (Text text = runs[i].begin; text != runs[i].end; ++text) {
+          *value++ <<= ToOUString(text->second);
+        }
+      }
+      try {
+        Reference<css::sheet::XCellRangeData>(
+            cells->getCellRangeByPosition(top.left - 1, top.row - 1, top.right - 1,
+                                          runs[last].row - 1),
+            UNO_QUERY_THROW)
+            ->setDataArray(data);
+      } catch (const css::lang::DisposedException&) {
+        throw;
+      } catch (const css::uno::RuntimeException&) {
+        // A block that Writer cannot address as a range (merged or split cells): cell by cell.
+        for (size_t i = first; i <= last; ++i) {
+          for (Text text = runs[i].begin; text != runs[i].end; ++text) {
+            Reference<css::text::XText>(
+                cells->getCellByPosition(text->first.second - 1, text->first.first - 1),
+                UNO_QUERY_THROW)
+                ->setString(ToOUString(text->second));
+          }
+        }
+      }
+      for (size_t i = first; i <= last; ++i) work.texts.erase(runs[i].begin, runs[i].end);
+      first = last + 1;
+    }
+  }
+
+  // Sends the pending work and puts the view cursor where the selection is known to be.
+  void PlaceCursor() {
+    Send();
+    if (work.index == 0 || work.row == 0 || work.cursorPlaced) return;
+    const Reference<css::text::XText> cell(
+        Reference<css::table::XCellRange>(work.table, UNO_QUERY_THROW)
+            ->getCellByPosition(work.column - 1, work.row - 1),
+        UNO_QUERY_THROW);
+    if (work.wholeCell) {
+      SelectText(work.cursor, cell);
+    } else {
+      work.cursor->gotoRange(cell->getEnd(), false);
+    }
+    work.cursorPlaced = true;
+  }
+
+  // Before any request that the table work does not answer: the document as it would stand.
+  void Settle() {
+    if (work.index == 0) return;
+    DroppingOnFailure([&] { PlaceCursor(); });
+    work = TableWork{};
+  }
+
   void ShowProgress(std::ostream* out) {
     if (out == nullptr || !locked.is()) return;
     const auto now = std::chrono::steady_clock::now();
@@ -376,13 +623,16 @@ WriterWord::WriterWord(std::string pipe, std::ostream* progress)
 
 WriterWord::~WriterWord() {
   if (!office_) return;
-  // The office may already be gone; the program is ending either way.
   try {
-    office_->UnlockViews();
+    Finish();
+  } catch (const std::exception& e) {
+    // Finish was not called, or failed there already; the program is ending either way.
+    if (progress_ != nullptr) *progress_ << "\nLibreOffice Writer: " << e.what() << "\n";
   } catch (...) {
   }
   try {
     office_->EndProgress(progress_);
+    office_->work = {};
     office_->active = {};
     office_->desktop.clear();
     office_->context.clear();
@@ -407,6 +657,22 @@ void WriterWord::Connect() {
   office_ = std::move(office);
 }
 
+void WriterWord::Finish() {
+  if (!office_) return;
+  Office& office = *office_;
+  try {
+    Guarded([&] { office.Settle(); });
+  } catch (...) {
+    try {
+      office.UnlockViews();
+    } catch (...) {
+      // The failure that matters is the first.
+    }
+    throw;
+  }
+  Guarded([&] { office.UnlockViews(); });
+}
+
 bool WriterWord::IsConnected() const {
   return office_ != nullptr;
 }
@@ -423,6 +689,7 @@ void WriterWord::DocumentsOpen(std::u16string_view fileName) {
     if (osl::DirectoryItem::get(url, item) != osl::FileBase::E_None) {
       throw WordError("This file could not be found.");
     }
+    Live().Settle();
     Live().UnlockViews();
     // "_default" brings a document that is already open to the front, as Word does.
     const Reference<css::lang::XComponent> document =
@@ -451,27 +718,38 @@ void WriterWord::DocumentsOpen(std::u16string_view fileName) {
 }
 
 void WriterWord::ActiveDocumentActivate() {
-  Guarded([&] { Live().Frame()->activate(); });
+  Guarded([&] {
+    Live().Settle();
+    Live().Frame()->activate();
+  });
 }
 
 void WriterWord::SetVisible(bool visible) {
-  Guarded([&] { Live().Frame()->getContainerWindow()->setVisible(visible); });
+  Guarded([&] {
+    Live().Settle();
+    Live().Frame()->getContainerWindow()->setVisible(visible);
+  });
 }
 
 void WriterWord::ApplicationActivate() {
   Guarded([&] {
+    Live().Settle();
     const Reference<css::awt::XTopWindow> window(Live().Frame()->getContainerWindow(), UNO_QUERY);
     if (window.is()) window->toFront();
   });
 }
 
 bool WriterWord::BookmarksExists(std::u16string_view name) {
-  return Guarded([&] { return Live().FindBookmark(name).is(); });
+  return Guarded([&] {
+    Live().Settle();
+    return Live().FindBookmark(name).is();
+  });
 }
 
 void WriterWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   RequireDocumentText(text);
   Guarded([&] {
+    Live().Settle();
     const Reference<css::text::XTextRange> range = Live().BookmarkRange(name);
     const Reference<css::text::XText> owner = range->getText();
     // Word extends neither the range nor the bookmark over the new text.
@@ -483,6 +761,7 @@ void WriterWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16stri
 
 void WriterWord::BookmarkSelect(std::u16string_view name) {
   Guarded([&] {
+    Live().Settle();
     const Reference<css::text::XTextRange> range = Live().BookmarkRange(name);
     const Reference<css::text::XTextViewCursor> cursor = Live().ViewCursor();
     cursor->gotoRange(range->getStart(), false);
@@ -492,24 +771,29 @@ void WriterWord::BookmarkSelect(std::u16string_view name) {
 }
 
 int32_t WriterWord::TableRowsCount(int32_t table) {
-  return Guarded([&] { return Live().Table(table)->getRows()->getCount(); });
+  return Guarded([&] { return Live().WorkOn(table).rowCount; });
 }
 
 void WriterWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   Guarded([&] {
-    const Reference<css::table::XCellRange> cells(Live().Table(table), UNO_QUERY_THROW);
-    if (row < 1 || column < 1) throw WordError(kNoSuchMember);
-    // Writer counts (column, row) from 0; a row's columns are the cells it really has.
-    const Reference<css::text::XText> cell(cells->getCellByPosition(column - 1, row - 1),
-                                           UNO_QUERY_THROW);
-    Office::SelectText(Live().ViewCursor(), cell);
-    Live().subscript.reset();
+    Office& office = Live();
+    office.WorkOn(table);
+    office.CheckCell(row, column);
+    office.SelectCell(row, column);
+    office.subscript.reset();
   });
 }
 
 void WriterWord::SelectionTypeText(std::u16string_view text) {
   RequireDocumentText(text);
   Guarded([&] {
+    Office& office = Live();
+    if (office.work.row != 0 && !office.subscript.has_value() && !HasParagraphBreak(text)) {
+      office.TypeIntoCell(text);
+      office.ShowProgress(progress_);
+      return;
+    }
+    office.Settle();
     const Office::Active& current = Live().Changing();
     const Reference<css::text::XTextViewCursor> cursor = current.cursor;
     // Typing through the view cursor does nothing inside a table cell: type into the text that
@@ -527,13 +811,22 @@ void WriterWord::SelectionTypeText(std::u16string_view text) {
 
 void WriterWord::SelectionInsertRowsBelow(int32_t numRows) {
   Guarded([&] {
-    for (int32_t i = 0; i < numRows; ++i) Live().InsertRow(true);
-    Live().subscript.reset();
+    Office& office = Live();
+    for (int32_t i = 0; i < numRows; ++i) {
+      if (office.work.row != 0) {
+        office.AddRowBelow();
+      } else {
+        office.Settle();
+        office.InsertRow(true);
+      }
+    }
+    office.subscript.reset();
   });
 }
 
 void WriterWord::SelectionInsertRows(int32_t numRows) {
   Guarded([&] {
+    Live().Settle();
     for (int32_t i = 0; i < numRows; ++i) Live().InsertRow(false);
     Live().subscript.reset();
   });
@@ -542,6 +835,7 @@ void WriterWord::SelectionInsertRows(int32_t numRows) {
 void WriterWord::SelectionMoveRight(int32_t unit, int32_t count) {
   if (unit != wdCharacter) throw WordError(kBadParameter);
   Guarded([&] {
+    Live().Settle();
     const Reference<css::text::XTextViewCursor> cursor = Live().ViewCursor();
     int32_t steps = count;
     // A selection collapses to its end; that is the first step.
@@ -557,6 +851,7 @@ void WriterWord::SelectionMoveRight(int32_t unit, int32_t count) {
 void WriterWord::SelectionEndKey(int32_t unit) {
   if (unit != wdLine && unit != wdStory) throw WordError(kBadParameter);
   Guarded([&] {
+    Live().Settle();
     const Reference<css::text::XTextViewCursor> cursor = Live().ViewCursor();
     if (unit == wdLine) {
       // The line as laid out on the page, as in Word.
@@ -571,6 +866,7 @@ void WriterWord::SelectionEndKey(int32_t unit) {
 void WriterWord::SelectionCollapse(int32_t direction) {
   if (direction != wdCollapseStart && direction != wdCollapseEnd) throw WordError(kBadParameter);
   Guarded([&] {
+    Live().Settle();
     const Reference<css::text::XTextViewCursor> cursor = Live().ViewCursor();
     if (direction == wdCollapseStart) {
       cursor->collapseToStart();

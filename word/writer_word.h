@@ -22,6 +22,10 @@ class WriterWord : public WordConnection {
   WriterWord(const WriterWord&) = delete;
   WriterWord& operator=(const WriterWord&) = delete;
 
+  // Sends Writer what the backend still holds of the fill and lets the office show the document
+  // again; raises WordError when that fails. The destructor does the same, silently.
+  void Finish();
+
   // The pipe that the programs use when the command line names none.
   static std::string DefaultPipe();
 

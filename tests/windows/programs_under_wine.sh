@@ -102,12 +102,31 @@ check_argument_types() {
   expect_call "Invoke Application.Visible put(VT_BOOL:-1)"
 }
 
-# Fills the example with the stand-in and with the console program of this machine; the two
-# documents must hold the same XML, part for part.
+# The Invoke calls that a table cell costs, from the call after the previous request to the text
+# typed into the cell, for each cell that the table filler selects and types into; the objects
+# fetched once for a document or table (the first such call with its arguments) are not counted.
+cell_costs() {
+  awk '/^Invoke/ {
+         line = $0; sub(/ \[other document\]$/, "", line)
+         if (line ~ /^Invoke (Document\.(Tables|ActiveWindow)|Tables\.Item|Window\.Selection) /) {
+           if (!seen[line]++) next
+         }
+         n++
+         if (line !~ /^Invoke (Application\.(ActiveDocument|Selection)|Document\.(Tables|ActiveWindow)|Tables\.Item|Window\.Selection|Table\.Cell|Cell\.Select|Selection\.TypeText) /) {
+           n = 0; selected = 0; next
+         }
+         if (line ~ /^Invoke Cell\.Select /) selected = 1
+         if (line ~ /^Invoke Selection\.TypeText /) { if (selected) print n; n = 0; selected = 0 }
+       }' "$log"
+}
+
+# Fills the example with the stand-in (given the stand-in's further arguments) and with the
+# console program of this machine; the two documents must hold the same XML, part for part.
 fill_example() {
   local program=$1 example=$2 flag=$3
+  shift 3
   cp "$examples/$example/"* "$work/"
-  register_stand_in
+  register_stand_in "$@"
   local started=$SECONDS
   run_program "$program" "$(winpath "$work/$example.txt")" $flag
   [ "$status" -eq 0 ] || fail "$program ended with $status: $(cat "$work/stderr")"
@@ -127,17 +146,31 @@ fill_example() {
     unzip -p "$saved" "$literal" >"$work/stand-in.part" || fail "$part is missing"
     cmp -s "$work/native.part" "$work/stand-in.part" || fail "$part differs from the console program's"
   done
-  # What a table cell costs: from one Cell.Select to the text typed into it.
-  local cell
-  cell=$(awk '/^Invoke Application.ActiveDocument/ { n = 0 }
-              /^Invoke/ { n++ }
-              /^Invoke Cell.Select/ { selected = 1 }
-              /^Invoke Selection.TypeText/ && selected { print n; exit }' "$log")
-  [ -z "$cell" ] || echo "$program: a table cell (select and type) costs $cell calls"
+  local costs most
+  costs=$(cell_costs)
+  if [ -n "$costs" ]; then
+    most=$(sort -n <<<"$costs" | tail -n1)
+    echo "$program: $(wc -l <<<"$costs") table cells, each at most $most calls to select and type"
+    [ "$most" -le 3 ] || fail "a table cell costs $most calls, more than 3"
+  fi
 }
 
 case "$case_name" in
   fill_house) fill_example housefill house 1 ;;
+  document_switch)
+    # The user makes another document active in the middle of the fill: every value still
+    # lands in the template's document, none in the other.
+    fill_example housefill house 1 --switch-after=60
+    expect_call "Switched to another document"
+    [ "$(sed -n '/^Switched/,$p' "$log" | grep -c '^Invoke')" -gt 100 ] ||
+      fail "the switch came too late in the fill"
+    expect_no_call "[other document]"
+    ;;
+  busy_word)
+    # Word rejects the first calls as while a dialog is open: they are tried again.
+    fill_example objectfill object "" --busy=5
+    [ "$(grep -c '^Busy' "$log")" -eq 5 ] || fail "the stand-in was not busy 5 times"
+    ;;
   fill_flat) fill_example flatfill flat 1 ;;
   fill_object)
     fill_example objectfill object ""

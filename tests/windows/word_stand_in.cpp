@@ -5,10 +5,15 @@
 // when it saves the document.
 //
 //   word_stand_in.exe --log=PATH --save=PATH [--running] [--fail=Type.Member]
+//                     [--switch-after=N] [--busy=N]
 //   word_stand_in.exe --stop     ends the stand-in, which saves the document
 //
 // --running registers the application object as the running Word (GetActiveObject finds it)
 // and no class factory. --fail makes that member fail with a Word error description.
+// --switch-after makes another document (the same file opened again) Word's active one after
+// the Nth call, as a user who clicks another window does; calls that reach it are logged with
+// "[other document]". --busy rejects the first N calls as a busy Word does, alternately with
+// RPC_E_CALL_REJECTED and RPC_E_SERVERCALL_RETRYLATER.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,12 +39,19 @@ struct Settings {
   bool running = false;
   bool stop = false;
   std::string fail;  // "Type.Member" that answers with an error
+  long switchAfter = 0;
+  long busy = 0;
 };
 
 Settings g_settings;
 std::FILE* g_log = nullptr;
 std::unique_ptr<word::CodePage> g_codePage;
 std::unique_ptr<word::DocxWord> g_engine;
+// The document that --switch-after makes active, and the file it opens.
+std::unique_ptr<word::DocxWord> g_other;
+std::u16string g_opened;
+word::DocxWord* g_active = nullptr;  // Word's active document: the template's or the other
+long g_calls = 0;
 
 void Log(const std::string& line) {
   if (g_log == nullptr) return;
@@ -124,8 +136,9 @@ struct MemberEntry {
 // One object of the object model: a type name, its members, a reference count.
 class Object : public IDispatch {
  public:
-  Object(std::string type, std::vector<MemberEntry> members)
-      : type_(std::move(type)), members_(std::move(members)) {}
+  Object(std::string type, std::vector<MemberEntry> members,
+         const word::DocxWord* document = nullptr)
+      : type_(std::move(type)), members_(std::move(members)), document_(document) {}
   virtual ~Object() = default;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -169,7 +182,14 @@ class Object : public IDispatch {
     const std::string name = type_ + "." + Narrow(member.name);
     const char* kind = flags & DISPATCH_PROPERTYPUT ? "put" : "call";
     Args args(params);
-    Log("Invoke " + name + " " + kind + "(" + args.Types() + ")");
+    ++g_calls;
+    if (g_calls <= g_settings.busy) {
+      Log("Busy " + name);
+      return g_calls % 2 == 1 ? RPC_E_CALL_REJECTED : RPC_E_SERVERCALL_RETRYLATER;
+    }
+    const bool other = document_ != nullptr && document_ == g_other.get();
+    Log("Invoke " + name + " " + kind + "(" + args.Types() + ")" +
+        (other ? " [other document]" : ""));
     VARIANT ignored;
     VariantInit(&ignored);
     try {
@@ -189,6 +209,7 @@ class Object : public IDispatch {
       return DISP_E_EXCEPTION;
     }
     VariantClear(&ignored);
+    if (g_calls == g_settings.switchAfter) SwitchDocument();
     return S_OK;
   }
 
@@ -199,8 +220,18 @@ class Object : public IDispatch {
     return out;
   }
 
+  static void SwitchDocument() {
+    if (g_opened.empty()) return;
+    g_other = std::make_unique<word::DocxWord>(*g_codePage);
+    g_other->Connect();
+    g_other->DocumentsOpen(g_opened);
+    g_active = g_other.get();
+    Log("Switched to another document");
+  }
+
   std::string type_;
   std::vector<MemberEntry> members_;
+  const word::DocxWord* document_;  // the document the object belongs to, if any
   ULONG references_ = 1;
 };
 
@@ -219,101 +250,122 @@ void ReturnInt(VARIANT* result, int32_t value) {
   result->lVal = value;
 }
 
-word::DocxWord& Engine() {
-  return *g_engine;
-}
-
-Object* Font() {
+Object* Font(word::DocxWord* d) {
   return new Object(
       "Font",
-      {{L"Subscript", [](const Args& a, VARIANT*) { Engine().SelectionFontSubscript(a.Int(0)); }}});
+      {{L"Subscript", [d](const Args& a, VARIANT*) { d->SelectionFontSubscript(a.Int(0)); }}}, d);
 }
 
-Object* Selection() {
+Object* Selection(word::DocxWord* d) {
   return new Object(
       "Selection",
-      {{L"TypeText", [](const Args& a, VARIANT*) { Engine().SelectionTypeText(a.Text(0)); }},
+      {{L"TypeText", [d](const Args& a, VARIANT*) { d->SelectionTypeText(a.Text(0)); }},
        {L"InsertRowsBelow",
-        [](const Args& a, VARIANT*) { Engine().SelectionInsertRowsBelow(a.Int(0)); }},
-       {L"InsertRows", [](const Args& a, VARIANT*) { Engine().SelectionInsertRows(a.Int(0)); }},
-       {L"MoveRight",
-        [](const Args& a, VARIANT*) { Engine().SelectionMoveRight(a.Int(0), a.Int(1)); }},
-       {L"EndKey", [](const Args& a, VARIANT*) { Engine().SelectionEndKey(a.Int(0)); }},
-       {L"Collapse", [](const Args& a, VARIANT*) { Engine().SelectionCollapse(a.Int(0)); }},
-       {L"Font", [](const Args&, VARIANT* r) { ReturnObject(r, Font()); }}});
+        [d](const Args& a, VARIANT*) { d->SelectionInsertRowsBelow(a.Int(0)); }},
+       {L"InsertRows", [d](const Args& a, VARIANT*) { d->SelectionInsertRows(a.Int(0)); }},
+       {L"MoveRight", [d](const Args& a, VARIANT*) { d->SelectionMoveRight(a.Int(0), a.Int(1)); }},
+       {L"EndKey", [d](const Args& a, VARIANT*) { d->SelectionEndKey(a.Int(0)); }},
+       {L"Collapse", [d](const Args& a, VARIANT*) { d->SelectionCollapse(a.Int(0)); }},
+       {L"Font", [d](const Args&, VARIANT* r) { ReturnObject(r, Font(d)); }}},
+      d);
 }
 
-Object* Cell(int32_t table, int32_t row, int32_t column) {
+Object* Window(word::DocxWord* d) {
   return new Object(
-      "Cell",
-      {{L"Select", [=](const Args&, VARIANT*) { Engine().TableCellSelect(table, row, column); }}});
+      "Window", {{L"Selection", [d](const Args&, VARIANT* r) { ReturnObject(r, Selection(d)); }}},
+      d);
 }
 
-Object* Rows(int32_t table) {
+Object* Cell(word::DocxWord* d, int32_t table, int32_t row, int32_t column) {
+  return new Object(
+      "Cell", {{L"Select", [=](const Args&, VARIANT*) { d->TableCellSelect(table, row, column); }}},
+      d);
+}
+
+Object* Rows(word::DocxWord* d, int32_t table) {
   return new Object(
       "Rows",
-      {{L"Count", [=](const Args&, VARIANT* r) { ReturnInt(r, Engine().TableRowsCount(table)); }}});
+      {{L"Count", [=](const Args&, VARIANT* r) { ReturnInt(r, d->TableRowsCount(table)); }}}, d);
 }
 
-Object* Table(int32_t table) {
-  return new Object("Table",
-                    {{L"Rows", [=](const Args&, VARIANT* r) { ReturnObject(r, Rows(table)); }},
-                     {L"Cell", [=](const Args& a, VARIANT* r) {
-                        ReturnObject(r, Cell(table, a.Int(0), a.Int(1)));
-                      }}});
-}
-
-Object* Tables() {
-  return new Object("Tables", {{L"Item", [](const Args& a, VARIANT* r) {
-                                  const int32_t table = a.Int(0);
-                                  Engine().TableRowsCount(table);  // a missing table fails here
-                                  ReturnObject(r, Table(table));
-                                }}});
-}
-
-Object* Range(std::u16string name) {
-  return new Object("Range", {{L"InsertAfter", [name](const Args& a, VARIANT*) {
-                                 Engine().BookmarkRangeInsertAfter(name, a.Text(0));
-                               }}});
-}
-
-Object* Bookmark(std::u16string name) {
+Object* Table(word::DocxWord* d, int32_t table) {
   return new Object(
-      "Bookmark", {{L"Range", [name](const Args&, VARIANT* r) { ReturnObject(r, Range(name)); }},
-                   {L"Select", [name](const Args&, VARIANT*) { Engine().BookmarkSelect(name); }}});
+      "Table",
+      {{L"Rows", [=](const Args&, VARIANT* r) { ReturnObject(r, Rows(d, table)); }},
+       {L"Cell",
+        [=](const Args& a, VARIANT* r) { ReturnObject(r, Cell(d, table, a.Int(0), a.Int(1))); }}},
+      d);
 }
 
-Object* Bookmarks() {
+Object* Tables(word::DocxWord* d) {
+  return new Object("Tables",
+                    {{L"Item",
+                      [d](const Args& a, VARIANT* r) {
+                        const int32_t table = a.Int(0);
+                        d->TableRowsCount(table);  // a missing table fails here
+                        ReturnObject(r, Table(d, table));
+                      }}},
+                    d);
+}
+
+Object* Range(word::DocxWord* d, std::u16string name) {
+  return new Object(
+      "Range",
+      {{L"InsertAfter",
+        [d, name](const Args& a, VARIANT*) { d->BookmarkRangeInsertAfter(name, a.Text(0)); }}},
+      d);
+}
+
+Object* Bookmark(word::DocxWord* d, std::u16string name) {
+  return new Object(
+      "Bookmark",
+      {{L"Range", [d, name](const Args&, VARIANT* r) { ReturnObject(r, Range(d, name)); }},
+       {L"Select", [d, name](const Args&, VARIANT*) { d->BookmarkSelect(name); }}},
+      d);
+}
+
+Object* Bookmarks(word::DocxWord* d) {
   return new Object(
       "Bookmarks",
       {{L"Exists",
-        [](const Args& a, VARIANT* r) { ReturnBool(r, Engine().BookmarksExists(a.Text(0))); }},
-       {L"Item", [](const Args& a, VARIANT* r) {
+        [d](const Args& a, VARIANT* r) { ReturnBool(r, d->BookmarksExists(a.Text(0))); }},
+       {L"Item",
+        [d](const Args& a, VARIANT* r) {
           const std::u16string name = a.Text(0);
-          if (!Engine().BookmarksExists(name)) {
+          if (!d->BookmarksExists(name)) {
             throw word::WordError("The requested member of the collection does not exist.");
           }
-          ReturnObject(r, Bookmark(name));
-        }}});
+          ReturnObject(r, Bookmark(d, name));
+        }}},
+      d);
 }
 
-Object* Document() {
+Object* Document(word::DocxWord* d) {
   return new Object(
-      "Document", {{L"Activate", [](const Args&, VARIANT*) { Engine().ActiveDocumentActivate(); }},
-                   {L"Bookmarks", [](const Args&, VARIANT* r) { ReturnObject(r, Bookmarks()); }},
-                   {L"Tables", [](const Args&, VARIANT* r) { ReturnObject(r, Tables()); }}});
+      "Document",
+      {{L"Activate",
+        [d](const Args&, VARIANT*) {
+          d->ActiveDocumentActivate();
+          g_active = d;
+        }},
+       {L"Bookmarks", [d](const Args&, VARIANT* r) { ReturnObject(r, Bookmarks(d)); }},
+       {L"Tables", [d](const Args&, VARIANT* r) { ReturnObject(r, Tables(d)); }},
+       {L"ActiveWindow", [d](const Args&, VARIANT* r) { ReturnObject(r, Window(d)); }}},
+      d);
 }
 
-Object* ActiveDocument() {
-  if (!Engine().HasDocument())
+word::DocxWord& Active() {
+  if (g_active == nullptr || !g_active->HasDocument())
     throw word::WordError("This command is not available because no document is open.");
-  return Document();
+  return *g_active;
 }
 
 Object* Documents() {
   return new Object("Documents", {{L"Open", [](const Args& a, VARIANT* r) {
-                                     Engine().DocumentsOpen(a.Text(0));
-                                     ReturnObject(r, Document());
+                                     g_opened = a.Text(0);
+                                     g_engine->DocumentsOpen(g_opened);
+                                     g_active = g_engine.get();
+                                     ReturnObject(r, Document(g_engine.get()));
                                    }}});
 }
 
@@ -321,10 +373,10 @@ Object* Application() {
   return new Object(
       "Application",
       {{L"Documents", [](const Args&, VARIANT* r) { ReturnObject(r, Documents()); }},
-       {L"ActiveDocument", [](const Args&, VARIANT* r) { ReturnObject(r, ActiveDocument()); }},
-       {L"Selection", [](const Args&, VARIANT* r) { ReturnObject(r, Selection()); }},
-       {L"Visible", [](const Args& a, VARIANT*) { Engine().SetVisible(a.Int(0) != 0); }},
-       {L"Activate", [](const Args&, VARIANT*) { Engine().ApplicationActivate(); }}});
+       {L"ActiveDocument", [](const Args&, VARIANT* r) { ReturnObject(r, Document(&Active())); }},
+       {L"Selection", [](const Args&, VARIANT* r) { ReturnObject(r, Selection(&Active())); }},
+       {L"Visible", [](const Args& a, VARIANT*) { g_engine->SetVisible(a.Int(0) != 0); }},
+       {L"Activate", [](const Args&, VARIANT*) { g_engine->ApplicationActivate(); }}});
 }
 
 class Factory : public IClassFactory {
@@ -364,9 +416,9 @@ void ServeUntilStopped() {
 }
 
 void SaveDocument() {
-  if (g_settings.save.empty() || !Engine().HasDocument()) return;
+  if (g_settings.save.empty() || !g_engine->HasDocument()) return;
   try {
-    Engine().Save(g_settings.save, true);
+    g_engine->Save(g_settings.save, true);
     Log("Saved");
   } catch (const std::exception& e) {
     Log(std::string("Save failed: ") + e.what());
@@ -414,6 +466,8 @@ int main() {
     if (auto log = value("--log")) g_settings.log = *log;
     if (auto save = value("--save")) g_settings.save = *save;
     if (auto fail = value("--fail")) g_settings.fail = *fail;
+    if (auto after = value("--switch-after")) g_settings.switchAfter = std::stol(*after);
+    if (auto busy = value("--busy")) g_settings.busy = std::stol(*busy);
     if (argument == "--running") g_settings.running = true;
     if (argument == "--stop") g_settings.stop = true;
   }
@@ -430,6 +484,7 @@ int main() {
   g_codePage = std::make_unique<word::CodePage>(word::CodePage::DefaultName());
   g_engine = std::make_unique<word::DocxWord>(*g_codePage);
   const int status = Serve();
+  g_other.reset();
   g_engine.reset();
   CoUninitialize();
   if (g_log != nullptr) std::fclose(g_log);

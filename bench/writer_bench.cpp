@@ -1,0 +1,212 @@
+// The house fill through LibreOffice Writer, as a user runs it: housefill attaches to a running
+// office (here a private headless one that the benchmark starts and ends) and fills section #3
+// of 100, 1,000 and 10,000 rows. Beside each fill, what LibreOffice itself takes to load the
+// filled document and store it again, in the same office. The targets are checked at the end.
+//
+// The targets are judged on processor time, the office's and the program's: its ratios hold on
+// a machine that other work shares, where the clock's do not. The clock's figures are shown
+// beside them.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "bench/house_workload.h"
+#include "bench/target_report.h"
+#include "tests/process_run.h"
+#include "tests/writer_office.h"
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::WriterOffice;
+
+constexpr int kSizes[] = {100, 1'000, 10'000};
+
+// The office of the run, started by main before the benchmarks and ended after them.
+WriterOffice* g_office = nullptr;
+
+WriterOffice& Office() {
+  return *g_office;
+}
+
+// Closes the document that the office has open from that file, if any.
+void CloseDocumentOf(const fs::path& file) {
+  if (const auto document = Office().DocumentOf(file); document.is()) WriterOffice::Close(document);
+}
+
+// The processor time of the office so far: every process of its process group.
+double OfficeCpuSeconds() {
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double seconds = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long group = 0;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 5) group = std::stol(field);
+      if (i == 14 || i == 15) ticks += std::stod(field);
+    }
+    if (group == Office().Pid()) seconds += ticks / tick;
+  }
+  return seconds;
+}
+
+// The processor time of each benchmark's last iteration, by "BM_Name/rows".
+std::map<std::string, double> g_cpu;
+
+void Record(const benchmark::State& state, const char* name, double cpu) {
+  g_cpu[std::string(name) + "/" + std::to_string(state.range(0))] = cpu;
+}
+
+fs::path FilledCopy(const HouseWorkload& workload) {
+  return workload.folder / "writer.docx";
+}
+
+// One fill: the program runs to its end, then the document it left open is stored (untimed)
+// for the load-and-store measure and closed.
+void BM_WriterFill(benchmark::State& state) {
+  const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const double officeBefore = OfficeCpuSeconds();
+    const testing_support::ProcessResult run =
+        testing_support::RunProcess({FILL_HOUSEFILL, "--engine=writer", "--pipe=" + Office().Pipe(),
+                                     workload.dataFile.string(), "1"},
+                                    std::chrono::seconds(3600));
+    state.PauseTiming();
+    Record(state, "BM_WriterFill", OfficeCpuSeconds() - officeBefore + run.cpuSeconds);
+    const auto document = Office().DocumentOf(workload.templ);
+    if (run.status != 0 || !document.is()) {
+      state.SkipWithError(("housefill through Writer failed: " + run.err).c_str());
+      CloseDocumentOf(workload.templ);
+      break;
+    }
+    WriterOffice::StoreCopy(document, FilledCopy(workload));
+    WriterOffice::Close(document);
+    state.ResumeTiming();
+  }
+}
+
+// LibreOffice's own work on the filled document: load it, store it.
+void BM_WriterLoadAndStore(benchmark::State& state) {
+  const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  const fs::path filled = FilledCopy(workload);
+  if (!fs::exists(filled)) {
+    state.SkipWithError("no filled document: the fill did not run");
+    return;
+  }
+  for (auto _ : state) {
+    const double officeBefore = OfficeCpuSeconds();
+    const auto document = Office().LoadHidden(filled);
+    WriterOffice::StoreCopy(document, workload.folder / "stored.docx");
+    state.PauseTiming();
+    Record(state, "BM_WriterLoadAndStore", OfficeCpuSeconds() - officeBefore);
+    WriterOffice::Close(document);
+    state.ResumeTiming();
+  }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  for (int rows : kSizes) b->Arg(rows);
+}
+
+// Each size's fill runs before its load and store, which reads what the fill left.
+BENCHMARK(BM_WriterFill)->Apply(Sizes);
+BENCHMARK(BM_WriterLoadAndStore)->Apply(Sizes);
+
+std::string Seconds(double value) {
+  std::ostringstream text;
+  text.setf(std::ios::fixed);
+  text.precision(2);
+  text << value << " s";
+  return text.str();
+}
+
+std::string Ratio(double over, double under) {
+  std::ostringstream text;
+  text.setf(std::ios::fixed);
+  text.precision(2);
+  text << over / under << "x";
+  return text.str();
+}
+
+// A processor time, and the clock's beside it.
+struct Measure {
+  double cpu;
+  double real;
+};
+
+std::vector<TargetResult> Targets(const TargetReporter& reporter) {
+  const auto measure = [&](const char* name, int rows) -> std::optional<Measure> {
+    const std::string key = std::string(name) + "/" + std::to_string(rows);
+    const auto clock = reporter.Seconds(key);
+    const auto cpu = g_cpu.find(key);
+    if (!clock || cpu == g_cpu.end()) return std::nullopt;
+    return Measure{cpu->second, clock->real};
+  };
+  const auto figures = [](const Measure& over, const Measure& under) {
+    return Seconds(over.cpu) + " against " + Seconds(under.cpu) + " (" +
+           Ratio(over.cpu, under.cpu) + "; on the clock " + Seconds(over.real) + " against " +
+           Seconds(under.real) + ", " + Ratio(over.real, under.real) + ")";
+  };
+  for (int rows : kSizes) {
+    const auto fill = measure("BM_WriterFill", rows);
+    const auto office = measure("BM_WriterLoadAndStore", rows);
+    if (fill && office) {
+      std::cout << rows << " rows, the fill against LibreOffice's load and store: "
+                << figures(*fill, *office) << "\n";
+    }
+  }
+  std::vector<TargetResult> results;
+  const auto fill = measure("BM_WriterFill", 1'000);
+  const auto office = measure("BM_WriterLoadAndStore", 1'000);
+  if (fill && office) {
+    results.push_back({"1,000-row fill within 1.5x LibreOffice's load and store",
+                       figures(*fill, *office), fill->cpu <= 1.5 * office->cpu});
+  }
+  const auto large = measure("BM_WriterFill", 10'000);
+  if (fill && large) {
+    results.push_back({"fill from 1,000 to 10,000 rows at most 11x", figures(*large, *fill),
+                       large->cpu <= 11 * fill->cpu});
+  }
+  return results;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  if (!testing_support::SofficeInstalled()) {
+    std::cout << "Skipped: soffice is not installed, so there is no LibreOffice to fill in.\n";
+    return 0;
+  }
+  bool pass = false;
+  {
+    testing_support::WriterOffice office;
+    bench::g_office = &office;
+    bench::TargetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pass = bench::PrintTargets(bench::Targets(reporter));
+    bench::g_office = nullptr;
+  }
+  bench::RemoveWorkloads();
+  benchmark::Shutdown();
+  return pass ? 0 : 1;
+}
