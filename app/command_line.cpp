@@ -59,6 +59,36 @@ std::string TemplatePath(std::string_view dataPath) {
   return std::string(dataPath.substr(0, dataPath.size() - 3)) + "doc";
 }
 
+std::string TemplatePath(std::string_view dataPath, const word::CodePage& charset) {
+  std::u16string wide;
+  try {
+    wide = charset.ToUtf16(dataPath);
+  } catch (const word::CodePageError&) {
+    return TemplatePath(dataPath);
+  }
+  // The code units of the last three characters; a surrogate pair is one character.
+  size_t units = 0;
+  for (int characters = 0; characters < 3; ++characters) {
+    if (units == wide.size()) return "doc";
+    ++units;
+    const char16_t last = wide[wide.size() - units];
+    if (last >= 0xDC00 && last <= 0xDFFF && units < wide.size()) {
+      const char16_t before = wide[wide.size() - units - 1];
+      if (before >= 0xD800 && before <= 0xDBFF) ++units;
+    }
+  }
+  if (units == wide.size()) return "doc";
+  try {
+    const std::string tail =
+        charset.FromUtf16(std::u16string_view(wide).substr(wide.size() - units));
+    if (dataPath.ends_with(tail)) {
+      return std::string(dataPath.substr(0, dataPath.size() - tail.size())) + "doc";
+    }
+  } catch (const word::CodePageError&) {
+  }
+  return TemplatePath(dataPath);
+}
+
 std::string FilledDocumentPath(std::string_view templatePath) {
   if (templatePath.size() >= 3 && templatePath.substr(templatePath.size() - 3) == "doc") {
     templatePath.remove_suffix(3);
@@ -69,13 +99,16 @@ std::string FilledDocumentPath(std::string_view templatePath) {
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;
+  bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.compare(0, 2, "--") != 0) {
+    if (optionsEnded || a.compare(0, 2, "--") != 0) {
       positional.push_back(a);
       continue;
     }
-    if (a == "--help") {
+    if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help") {
       options.help = true;
     } else if (a == "--version") {
       options.version = true;
@@ -83,6 +116,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.engine = Engine::kTrace;
     } else if (a == "--force") {
       options.force = true;
+    } else if (a == "--strict") {
+      options.strict = true;
+    } else if (a == "--check") {
+      options.check = true;
     } else if (auto engine = OptionValue(a, "--engine")) {
       if (*engine == "docx") {
         options.engine = Engine::kDocx;

@@ -132,12 +132,13 @@ std::string Document::Serialize() const {
 // else by pugixml.
 void Document::PrintWithCompactRows(std::string& out) const {
   std::unordered_set<pugi::xml_node_struct*> byHand;
-  std::unordered_map<pugi::xml_node_struct*, const Table*> lastXmlRow;  // w:tr -> its table
+  std::unordered_map<pugi::xml_node_struct*, const Table*>
+      lastXmlRow;  // the last XML row's slot -> its table
   for (const Table& table : tables_) {
     if (table.rows.empty() || !table.rows.back().IsCompact()) continue;
     for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
       if (!row->IsCompact()) {
-        lastXmlRow[row->tr.internal_object()] = &table;
+        lastXmlRow[wml::RowSlot(row->tr, true).internal_object()] = &table;
         break;
       }
     }
@@ -207,11 +208,11 @@ void Document::MaterializeRows() {
     for (size_t i = 0; i < table.rows.size(); ++i) {
       Row& row = table.rows[i];
       if (!row.IsCompact()) {
-        previous = row.tr;
+        previous = wml::RowSlot(row.tr, true);
         continue;
       }
-      row.tr = table.tbl.insert_copy_after(row.pattern->prototype.first_child(), previous);
-      for (pugi::xml_node tc : row.tr.children("w:tc")) row.cells.push_back(tc);
+      row.tr = previous.parent().insert_copy_after(row.pattern->prototype.first_child(), previous);
+      row.cells = XmlRow(row.tr).cells;
       for (size_t c = 0; c < row.cells.size(); ++c) {
         if (row.texts[c].empty()) continue;
         pugi::xml_node paragraph = row.cells[c].child("w:p");

@@ -46,6 +46,28 @@ pugi::xml_node NextSiblingElement(pugi::xml_node node) {
   return node;
 }
 
+// The table whose last row a block-level bookmark end follows: the end stands in the table
+// after its rows, or right after the table, with only marks between.
+pugi::xml_node TableEndedBy(pugi::xml_node mark) {
+  if (!wml::Is(mark, "w:bookmarkEnd")) return {};
+  pugi::xml_node before = mark.previous_sibling();
+  while (before && (before.type() != pugi::node_element || wml::IsBookmarkMark(before))) {
+    before = before.previous_sibling();
+  }
+  if (wml::IsTable(before)) return before;
+  const pugi::xml_node table = wml::TableOf(mark);
+  return table && !wml::NextRow(mark) ? table : pugi::xml_node();
+}
+
+// The paragraph that follows a table; a table that ends the body gets the paragraph that Word
+// keeps after every table.
+pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body) {
+  if (pugi::xml_node next = NextParagraphInOrder(table, body)) return next;
+  pugi::xml_node sectPr = body.last_child();
+  return wml::Is(sectPr, "w:sectPr") ? body.insert_child_before("w:p", sectPr)
+                                     : body.append_child("w:p");
+}
+
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -146,12 +168,9 @@ void Document::IndexTables(pugi::xml_node container) {
     }
     if (!wml::IsTable(child)) continue;
     Table table{child, {}};
-    for (pugi::xml_node tr : child.children("w:tr")) {
-      Row row;
-      row.tr = tr;
-      for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
+    for (pugi::xml_node tr = wml::FirstRow(child); tr; tr = wml::NextRow(tr)) {
       rowIndex_[tr.internal_object()] = table.rows.size();
-      table.rows.push_back(std::move(row));
+      table.rows.push_back(XmlRow(tr));
     }
     tableIndex_[child.internal_object()] = tables_.size();
     tables_.push_back(std::move(table));
@@ -193,15 +212,28 @@ void Document::IndexBookmarks() {
   std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
   for (pugi::xml_node mark : blockLevel) {
     pugi::xml_node next = NextSiblingElement(mark);
+    // Word writes displacedByCustomXml when a mark belongs inside the content control or custom
+    // XML element next to it: at the start of the next one, or at the end of the previous one.
+    const std::string_view displaced = mark.attribute("w:displacedByCustomXml").value();
     pugi::xml_node target;
-    if (wml::IsParagraph(next)) {
+    if (const pugi::xml_node table = TableEndedBy(mark)) {
+      // An end after a table's last row: the range holds the whole table, and text after it
+      // starts the paragraph that follows the table, as after a range that ends with a
+      // paragraph mark.
+      target = ParagraphAfterTable(table, body_);
+    } else if (wml::IsParagraph(next) && displaced != "prev") {
       target = next;
-    } else if (wml::Is(mark, "w:bookmarkStart")) {
+    } else if (wml::Is(mark, "w:bookmarkStart") ? displaced != "prev" : displaced == "next") {
+      target = NextParagraphInOrder(mark, body_);
+    }
+    pugi::xml_node previous;
+    if (!target && !(previous = PreviousParagraphInOrder(mark, body_))) {
+      // Nothing before it, at the start of the body (before a content control, say).
       target = NextParagraphInOrder(mark, body_);
     }
     if (target) {
       toStart.emplace_back(mark, target);
-    } else if (pugi::xml_node previous = PreviousParagraphInOrder(mark, body_)) {
+    } else if (previous) {
       previous.append_move(mark);
     }
   }
@@ -230,18 +262,19 @@ std::optional<size_t> Document::IndexOf(pugi::xml_node tbl) const {
   return found->second;
 }
 
-void Document::IndexInsertedRow(pugi::xml_node tr) {
-  auto table = tableIndex_.find(tr.parent().internal_object());
-  if (table == tableIndex_.end()) return;
-  std::vector<Row>& rows = tables_[table->second].rows;
-  size_t position = 0;
-  if (pugi::xml_node previous = tr.previous_sibling("w:tr")) {
-    position = rowIndex_.at(previous.internal_object()) + 1;
-  }
+Row XmlRow(pugi::xml_node tr) {
   Row row;
   row.tr = tr;
-  for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
-  rows.insert(rows.begin() + static_cast<ptrdiff_t>(position), std::move(row));
+  for (pugi::xml_node tc = wml::FirstCell(tr); tc; tc = wml::NextCell(tc)) row.cells.push_back(tc);
+  return row;
+}
+
+void Document::IndexInsertedRow(pugi::xml_node tr, pugi::xml_node source, bool below) {
+  auto table = tableIndex_.find(wml::TableOf(tr).internal_object());
+  if (table == tableIndex_.end()) return;
+  std::vector<Row>& rows = tables_[table->second].rows;
+  const size_t position = rowIndex_.at(source.internal_object()) + (below ? 1 : 0);
+  rows.insert(rows.begin() + static_cast<ptrdiff_t>(position), XmlRow(tr));
   for (size_t i = position; i < rows.size(); ++i) rowIndex_[rows[i].tr.internal_object()] = i;
 }
 

@@ -47,6 +47,9 @@ struct Row {
   size_t CellCount() const { return pattern ? pattern->cells.size() : cells.size(); }
 };
 
+// An XML row with its cells as Word counts them.
+Row XmlRow(pugi::xml_node tr);
+
 struct Table {
   pugi::xml_node tbl;
   std::vector<Row> rows;
@@ -88,9 +91,9 @@ class Document {
   void SetCompactRowsEnabled(bool enabled) { compactEnabled_ = enabled; }
   bool CompactRowsEnabled() const { return compactEnabled_; }
 
-  // Records a row that the caller has just inserted into a table. Appending costs O(1); a row
-  // inserted elsewhere renumbers the rows after it.
-  void IndexInsertedRow(pugi::xml_node tr);
+  // Records a row tr that the caller has just inserted below or above the row source of the
+  // same table. Appending costs O(1); a row inserted elsewhere renumbers the rows after it.
+  void IndexInsertedRow(pugi::xml_node tr, pugi::xml_node source, bool below);
   // Takes the tables within a subtree that the caller is about to remove out of the index.
   void ForgetTablesWithin(pugi::xml_node subtree);
 

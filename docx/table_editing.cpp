@@ -38,15 +38,35 @@ CellRef RequireCell(const Document& document, size_t table, size_t row, size_t c
                                                    " of table " + std::to_string(table) + " has " +
                                                    Count(r.CellCount(), "cell"));
   }
-  return {table - 1, row - 1, column - 1, r.IsCompact() ? pugi::xml_node() : r.cells[column - 1]};
+  if (r.IsCompact()) return {table - 1, row - 1, column - 1, {}};
+  const pugi::xml_node tc = r.cells[column - 1];
+  // A vertically merged cell is one cell, addressed in its first row; Word refuses the parts
+  // below, which hold no text of their own.
+  if (wml::ContinuesVerticalMerge(tc)) {
+    throw RequestError(Refusal::kNoSuchMember,
+                       "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                           " of table " + std::to_string(table) +
+                           " is part of the vertically merged cell above it");
+  }
+  return {table - 1, row - 1, column - 1, tc};
 }
 
 pugi::xml_node InsertRowLike(Document& document, pugi::xml_node tr, bool below) {
-  pugi::xml_node table = tr.parent();
-  pugi::xml_node row =
-      below ? table.insert_child_after("w:tr", tr) : table.insert_child_before("w:tr", tr);
+  const pugi::xml_node slot = wml::RowSlot(tr, below);
+  pugi::xml_node row = below ? slot.parent().insert_child_after("w:tr", slot)
+                             : slot.parent().insert_child_before("w:tr", slot);
   wml::BuildRowLike(row, tr);
-  document.IndexInsertedRow(row);
+  document.IndexInsertedRow(row, tr, below);
+  // The new row's cells are plain, so a vertical merge that went on below them is broken there:
+  // its part below starts a merged cell of its own, which the next row's cells then continue.
+  if (pugi::xml_node next = wml::NextRow(row)) {
+    for (pugi::xml_node tc = wml::FirstCell(next); tc; tc = wml::NextCell(tc)) {
+      if (!wml::ContinuesVerticalMerge(tc)) continue;
+      pugi::xml_node vMerge = tc.child("w:tcPr").child("w:vMerge");
+      pugi::xml_attribute val = vMerge.attribute("w:val");
+      (val ? val : vMerge.append_attribute("w:val")).set_value("restart");
+    }
+  }
   return row;
 }
 

@@ -94,8 +94,8 @@ pugi::xml_node SplitOffFirstCharacter(pugi::xml_node run) {
 std::optional<Point> FirstPointIn(pugi::xml_node block) {
   if (wml::IsParagraph(block)) return StartOfParagraph(block);
   if (wml::IsTable(block)) {
-    for (pugi::xml_node tr : block.children("w:tr")) {
-      if (pugi::xml_node tc = tr.child("w:tc")) return StartOfCell(tc);
+    for (pugi::xml_node tr = wml::FirstRow(block); tr; tr = wml::NextRow(tr)) {
+      if (pugi::xml_node tc = wml::FirstCell(tr)) return StartOfCell(tc);
     }
     return std::nullopt;
   }
@@ -110,6 +110,7 @@ std::optional<Point> FirstPointIn(pugi::xml_node block) {
 // The start of the paragraph that follows paragraph p in reading order.
 std::optional<Point> NextParagraphStart(pugi::xml_node p) {
   pugi::xml_node node = p;
+  bool leftTable = false;
   for (;;) {
     if (pugi::xml_node sibling = node.next_sibling()) {
       if (auto point = FirstPointIn(sibling)) return point;
@@ -118,12 +119,14 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
     }
     pugi::xml_node parent = node.parent();
     if (wml::IsCell(parent)) {
-      if (pugi::xml_node cell = parent.next_sibling("w:tc")) return StartOfCell(cell);
-      for (pugi::xml_node tr = parent.parent().next_sibling("w:tr"); tr;
-           tr = tr.next_sibling("w:tr")) {
-        if (pugi::xml_node cell = tr.child("w:tc")) return StartOfCell(cell);
+      if (pugi::xml_node cell = wml::NextCell(parent)) return StartOfCell(cell);
+      const pugi::xml_node row = wml::RowOf(parent);
+      for (pugi::xml_node tr = wml::NextRow(row); tr; tr = wml::NextRow(tr)) {
+        if (pugi::xml_node cell = wml::FirstCell(tr)) return StartOfCell(cell);
       }
-      node = parent.parent().parent();
+      node = wml::TableOf(row);
+      if (!node) return std::nullopt;
+      leftTable = true;
       continue;
     }
     if (wml::Is(parent, "w:sdtContent")) {
@@ -133,6 +136,15 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
     if (wml::Is(parent, "w:customXml")) {
       node = parent;
       continue;
+    }
+    // Word keeps a paragraph after every table; a table that ends the body gets it here, so
+    // stepping out of its last cell lands where Word's final paragraph mark stands.
+    if (leftTable && wml::Is(parent, "w:body")) {
+      pugi::xml_node sectPr = parent.last_child();
+      pugi::xml_node paragraph = wml::Is(sectPr, "w:sectPr")
+                                     ? parent.insert_child_before("w:p", sectPr)
+                                     : parent.append_child("w:p");
+      return StartOfParagraph(paragraph);
     }
     return std::nullopt;
   }

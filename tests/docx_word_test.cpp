@@ -293,6 +293,208 @@ TEST(DocxWordTables, TheRowsOfTheXmlAreCopiedExactly) {
   EXPECT_EQ(xml.find("<w:t>a</w:t>"), xml.rfind("<w:t>a</w:t>"));  // the text is not copied
 }
 
+// Table XML with rows given as they stand.
+std::string RawTable(const std::string& rows) {
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>" + rows + "</w:tbl>";
+}
+std::string Row(const std::string& cells) {
+  return "<w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr>" + cells + "</w:tr>";
+}
+std::string Sdt(int id, const std::string& content) {
+  return "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" +
+         content + "</w:sdtContent></w:sdt>";
+}
+std::string CustomXml(const std::string& content) {
+  return "<w:customXml w:element=\"item\">" + content + "</w:customXml>";
+}
+std::string TextCell(const std::string& text) {
+  return Cell(Paragraph(TextRun(text)));
+}
+std::string MergedCell(const char* val, const std::string& text) {
+  return "<w:tc><w:tcPr><w:vMerge" + std::string(val) + "/></w:tcPr>" +
+         Paragraph(text.empty() ? "" : TextRun(text)) + "</w:tc>";
+}
+
+// The table filler's rows typed through the seam.
+void FillSection(word::WordConnection& w, const std::string& rowLines, int columns) {
+  testing_support::TempFile data("rows.txt", "#3\r\n" + rowLines + "#4\r\n");
+  datafile::DataFile file(data.PathString());
+  file.ReadDataLine();
+  EXPECT_TRUE(datafile::FillTableSection(file, w, Utf8(), {1, columns, 10}));
+}
+
+// Each case's document written with the compact rows on and off: the two must agree.
+void CheckBothWays(const std::vector<Case>& cases) {
+  Check(cases);
+  for (const Case& c : cases) {
+    Opened compact(c.body);
+    Opened xml(c.body);
+    xml.word.SetCompactRows(false);
+    c.requests(compact.word);
+    c.requests(xml.word);
+    EXPECT_EQ(compact.word.DocumentXml(), xml.word.DocumentXml()) << c.name;
+  }
+}
+
+TEST(DocxWordTables, RowsAndCellsInContentControlsAreRowsAndCellsOfTheTable) {
+  const std::string body =
+      RawTable(Row(TextCell("h1") + TextCell("h2") + TextCell("h3")) +
+               Sdt(10, Row(TextCell("a") + Sdt(11, TextCell("b")) + TextCell("c"))) +
+               CustomXml(Row(TextCell("d") + TextCell("e") + TextCell("f")))) +
+      Paragraph(TextRun("after"));
+  CheckBothWays({
+      {"counted and addressed through the wrappers",
+       body,
+       [](auto& w) {
+         EXPECT_EQ(w.TableRowsCount(1), 3);
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionTypeText(u"B");
+         w.TableCellSelect(1, 3, 1);
+         w.SelectionTypeText(u"D");
+       },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt B | c |", "xml | D | e | f |", "after"}},
+      {"the filler types into the last row and adds plain rows of every cell after the wrapper",
+       body,
+       [](auto& w) { FillSection(w, "1;2;3\r\n4;5;6\r\n", 3); },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt b | c |", "xml | 1 | 2 | 3 |", "| 4 | 5 | 6 |",
+        "after"}},
+      {"a row below a wrapped row stands after the wrapper, its cells outside content controls",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 3);
+         w.SelectionInsertRowsBelow(1);
+         EXPECT_EQ(w.TableRowsCount(1), 4);
+         w.TableCellSelect(1, 3, 2);
+         w.SelectionTypeText(u"n");
+       },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt b | c |", "|  | n |  |", "xml | d | e | f |", "after"}},
+      {"MoveRight into a wrapped cell and on into a wrapped row",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 1);
+         w.SelectionTypeText(u"1");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"2");
+         w.TableCellSelect(1, 2, 3);
+         w.SelectionTypeText(u"3");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u">");
+       },
+       {"| h1 | h2 | h3 |", "sdt | 1 | sdt 2b | 3 |", "xml | >d | e | f |", "after"}},
+  });
+}
+
+TEST(DocxWordTables, AVerticallyMergedCellIsOneCellAndNewRowsNeverContinueIt) {
+  const std::string body = RawTable(Row(MergedCell(" w:val=\"restart\"", "m") + TextCell("x")) +
+                                    Row(MergedCell("", "") + TextCell("y"))) +
+                           Paragraph(TextRun("after"));
+  CheckBothWays({
+      {"a row below the merge's last row is plain, and what is typed there shows",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionInsertRowsBelow(2);
+         w.TableCellSelect(1, 3, 1);
+         w.SelectionTypeText(u"n");
+         w.TableCellSelect(1, 4, 1);
+         w.SelectionTypeText(u"o");
+       },
+       {"| [restart] m | x |", "| [continue]  | y |", "| n |  |", "| o |  |", "after"}},
+      {"a row inside the merge is plain too; the part below it starts a merged cell anew",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionInsertRows(1);
+         w.SelectionCollapse(word::wdCollapseStart);
+         w.SelectionTypeText(u"n");
+       },
+       {"| [restart] m | x |", "| n |  |", "| [restart]  | y |", "after"}},
+  });
+  Opened doc(body);
+  try {
+    doc.word.TableCellSelect(1, 2, 1);
+    ADD_FAILURE() << "the merged part was selected";
+  } catch (const word::WordError& e) {
+    EXPECT_STREQ(e.what(),
+                 "The requested member of the collection does not exist. (row 2, column 1 of "
+                 "table 1 is part of the vertically merged cell above it)");
+  }
+}
+
+TEST(DocxWordTables, ANewRowHoldsNoRevisionOfTheRowItCopies) {
+  const std::string tracked =
+      "<w:tr><w:tblPrEx><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders>"
+      "<w:tblPrExChange w:id=\"1\" w:author=\"a\"><w:tblPrEx/></w:tblPrExChange></w:tblPrEx>"
+      "<w:trPr><w:trHeight w:val=\"300\"/><w:del w:id=\"2\" w:author=\"a\"/>"
+      "<w:trPrChange w:id=\"3\" w:author=\"a\"><w:trPr/></w:trPrChange></w:trPr>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:cellIns w:id=\"4\" w:author=\"a\"/>"
+      "<w:tcPrChange w:id=\"5\" w:author=\"a\"><w:tcPr/></w:tcPrChange></w:tcPr>"
+      "<w:p><w:pPr><w:jc w:val=\"center\"/><w:rPr><w:del w:id=\"6\" w:author=\"a\"/></w:rPr>"
+      "<w:pPrChange w:id=\"7\" w:author=\"a\"><w:pPr/></w:pPrChange></w:pPr>"
+      "<w:del w:id=\"8\" w:author=\"a\"><w:r><w:rPr><w:b/></w:rPr><w:delText>gone</w:delText>"
+      "</w:r></w:del><w:ins w:id=\"9\" w:author=\"a\"><w:r><w:rPr><w:i/>"
+      "<w:rPrChange w:id=\"10\" w:author=\"a\"><w:rPr/></w:rPrChange></w:rPr><w:t>kept</w:t>"
+      "</w:r></w:ins></w:p></w:tc></w:tr>";
+  const Requests addRow = [](auto& w) {
+    w.TableCellSelect(1, 1, 1);
+    w.SelectionInsertRowsBelow(1);
+    w.TableCellSelect(1, 2, 1);
+    w.SelectionTypeText(u"n");
+  };
+  CheckBothWays({{"a tracked row",
+                  RawTable(tracked) + Paragraph(""),
+                  addRow,
+                  {"| (jc=center,pPrChange) {i,rPrChange:kept} |", "| (jc=center) {i:n} |", ""}}});
+  Opened doc(RawTable(tracked) + Paragraph(""));
+  addRow(doc.word);
+  const std::string xml = doc.word.DocumentXml();
+  for (int id = 1; id <= 10; ++id) {
+    const std::string attribute = "w:id=\"" + std::to_string(id) + "\"";
+    EXPECT_EQ(xml.find(attribute), xml.rfind(attribute)) << attribute;
+  }
+  const size_t newRow = xml.find("<w:tr>", xml.find("</w:tr>"));
+  ASSERT_NE(newRow, std::string::npos);
+  EXPECT_NE(xml.find("<w:tblBorders><w:top w:val=\"single\"/></w:tblBorders>", newRow),
+            std::string::npos);
+  EXPECT_NE(xml.find("<w:trHeight w:val=\"300\"/>", newRow), std::string::npos);
+}
+
+TEST(DocxWordTables, TheEndOfATableAndTheBodysEnd) {
+  std::string table = Table({{Paragraph(TextRun("c"))}});
+  table.insert(table.size() - std::string("</w:tbl>").size(), BookmarkEnd(1));
+  const std::string before = Paragraph(BookmarkStart(1, "T") + TextRun("b"));
+  const std::string goBack =
+      "<w:bookmarkStart w:name=\"_GoBack\" w:displacedByCustomXml=\"next\" w:id=\"0\"/>"
+      "<w:bookmarkEnd w:displacedByCustomXml=\"next\" w:id=\"0\"/>";
+  Check({
+      {"an end after the last row: the text starts the paragraph after the table",
+       before + table + Paragraph(TextRun("next")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"T", u">"); },
+       {"b", "| c |", ">next"}},
+      {"an end after the last row of a table that ends the body: Word's paragraph after it",
+       before + table,
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"T", u">"); },
+       {"b", "| c |", ">"}},
+      {"MoveRight from the last cell of a table that ends the body",
+       Table({{Paragraph(TextRun("c"))}}),
+       [](auto& w) {
+         w.TableCellSelect(1, 1, 1);
+         w.SelectionTypeText(u"z");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u">");
+       },
+       {"| z |", ">"}},
+      {"a bookmark before a content control at the body's start goes into it",
+       goBack + Sdt(5, Paragraph(TextRun("cc"))) + Paragraph(TextRun("x")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"_GoBack", u"v"); },
+       {"sdt vcc", "x"}},
+      {"also without Word's note that the content control displaced it",
+       BookmarkStart(3, "B") + BookmarkEnd(3) + Sdt(5, Paragraph(TextRun("cc"))),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"B", u"v"); },
+       {"sdt vcc"}},
+  });
+}
+
 TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   const std::string noMember = "The requested member of the collection does not exist.";
   const std::string notInTable =
@@ -413,10 +615,7 @@ std::string FillRows(const std::string& rowLines, bool compact, const Requests& 
                      Paragraph(""), Paragraph(TextRun("x", "<w:i/>"))}}) +
              Paragraph(TextRun("after")));
   doc.word.SetCompactRows(compact);
-  testing_support::TempFile data("rows.txt", "#3\r\n" + rowLines + "#4\r\n");
-  datafile::DataFile file(data.PathString());
-  file.ReadDataLine();
-  EXPECT_TRUE(datafile::FillTableSection(file, doc.word, Utf8(), {1, 3, 10}));
+  FillSection(doc.word, rowLines, 3);
   if (after) after(doc.word);
   return doc.word.DocumentXml();
 }

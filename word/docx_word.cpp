@@ -5,10 +5,11 @@
 #include "docx/bookmark_text.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
-#include "docx/output_file.h"
 #include "docx/selection.h"
 #include "docx/table_editing.h"
+#include "word/file_name.h"
 #include "word/word_messages.h"
+#include "word/xml_text.h"
 
 namespace word {
 namespace {
@@ -54,7 +55,7 @@ auto DocxWord::Answer(Request&& request) {
 }
 
 void DocxWord::DocumentsOpen(std::u16string_view fileName) {
-  const std::string path = fileNameCodePage_.FromUtf16(fileName);
+  const std::string path = FileNameFromUtf16(fileNameCodePage_, fileName);
   try {
     auto package = std::make_unique<docx::Package>(docx::Package::Open(path, limits_));
     auto document = std::make_unique<docx::Document>(package->TakeDocumentXml(), path);
@@ -76,6 +77,7 @@ bool DocxWord::BookmarksExists(std::u16string_view name) {
 
 void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
+    RequireDocumentText(text);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, Utf16ToUtf8(name));
     docx::InsertAfterBookmark(bookmark, Utf16ToUtf8(text));
   });
@@ -96,7 +98,10 @@ void DocxWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void DocxWord::SelectionTypeText(std::u16string_view text) {
-  Answer([&] { selection_->TypeText(Utf16ToUtf8(text)); });
+  Answer([&] {
+    RequireDocumentText(text);
+    selection_->TypeText(Utf16ToUtf8(text));
+  });
 }
 
 void DocxWord::SelectionInsertRowsBelow(int32_t numRows) {
@@ -161,15 +166,22 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
-void DocxWord::Save(const std::string& path, bool force) const {
+void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
   if (!document_) throw docx::PackageError("no document is open; nothing to save");
-  std::error_code error;
-  if (path == package_->SourcePath() ||
-      std::filesystem::equivalent(path, package_->SourcePath(), error)) {
-    throw docx::PackageError("the output " + path +
-                             " is the template itself; the template is never written");
-  }
-  docx::WriteFileWhole(path, package_->WithDocumentXml(document_->Serialize()), force);
+  // The same file by device and inode (on Windows by volume and file index), whatever the
+  // names, links included.
+  const auto refuseInput = [&](const std::string& input, const char* what) {
+    std::error_code error;
+    if (input.empty()) return;
+    if (path == input || std::filesystem::equivalent(path, input, error)) {
+      throw docx::PackageError("the output " + path + " is the " + what + " itself; the " + what +
+                               " is never written");
+    }
+  };
+  refuseInput(package_->SourcePath(), "template");
+  refuseInput(dataPath, "data file");
+  const std::string documentXml = document_->Serialize();
+  package_->Write(path, force, {{package_->MainPartName(), documentXml}});
 }
 
 }  // namespace word
