@@ -89,8 +89,8 @@ int SaveFilled(const Program& program, const word::DocxWord& engine, const RunOu
 int Check(const Program& program, const Options& options, const word::CodePage& codePage) {
   if (options.engine == Engine::kTrace || options.engine == Engine::kWriter) {
     return Fail(program, kExitUsage,
-                "--check reads the template with the embedded engine; it takes no --trace or "
-                "--engine=writer (see --help)");
+                Tr("--check reads the template with the embedded engine; it takes no --trace or "
+                   "--engine=writer (see --help)"));
   }
   word::FillReport report;
   word::CheckWord check(FileNameCodePage(), report);
@@ -106,12 +106,14 @@ int Check(const Program& program, const Options& options, const word::CodePage& 
       CheckFindingLines(report, outcome, {codePage, FileNameCodePage()});
   for (const std::string& line : findings) std::cout << line << "\n";
   if (findings.empty()) {
-    std::cout << "every value of " << options.dataPath << " would find its place in "
-              << templatePath << "\n";
+    std::cout << Tr("every value of %1 would find its place in %2",
+                    {options.dataPath, templatePath})
+              << "\n";
     return kExitFilled;
   }
-  std::cout << "not every value of " << options.dataPath << " would find its place in "
-            << templatePath << "\n";
+  std::cout << Tr("not every value of %1 would find its place in %2",
+                  {options.dataPath, templatePath})
+            << "\n";
   return kExitCheckFound;
 }
 
@@ -120,8 +122,8 @@ int Check(const Program& program, const Options& options, const word::CodePage& 
 int RunConsoleFront(const Program& program, int argc, char** argv) {
   // The short date and the messages follow the user's locale.
   if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C");
-  EndInterruptedRunsCleanly();
   i18n::UseUserLanguage();
+  EndInterruptedRunsCleanly();
 
   Options options;
   try {

@@ -1,32 +1,37 @@
 #include "app/fill_report_text.h"
 
+#include "i18n/translation.h"
+
 namespace app {
 namespace {
 
+using i18n::Tr;
+
 using Kind = word::FillReport::Kind;
 
-std::string AtLine(long line) {
-  return "line " + std::to_string(line) + ": ";
+std::string AtLine(long line, const std::string& finding) {
+  return Tr("line %1: %2", {std::to_string(line), finding});
 }
 
 std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
   switch (e.kind) {
     case Kind::kNoBookmark:
-      if (e.value.empty())
-        return AtLine(e.line) + "the template has no bookmark \"" + e.where + "\"";
-      return AtLine(e.line) + "the template has no bookmark \"" + e.where + "\" for " +
-             text.Quoted(e.value);
+      if (e.value.empty()) {
+        return AtLine(e.line, Tr("the template has no bookmark \"%1\"", {e.where}));
+      }
+      return AtLine(e.line, Tr("the template has no bookmark \"%1\" for %2",
+                               {e.where, text.Quoted(e.value)}));
     case Kind::kNoTable:
-      return AtLine(e.line) + "the template has no " + e.where;
+      return AtLine(e.line, Tr("the template has no %1", {e.where}));
     case Kind::kShortRow:
-      return AtLine(e.line) + e.where + " is beyond the cells of its row";
+      return AtLine(e.line, Tr("%1 is beyond the cells of its row", {e.where}));
     case Kind::kDroppedPieces:
-      return AtLine(e.line) + "the row pieces beyond the columns of " + e.where +
-             " would be dropped: " + text.Quoted(e.value);
+      return AtLine(e.line, Tr("the row pieces beyond the columns of %1 would be dropped: %2",
+                               {e.where, text.Quoted(e.value)}));
     case Kind::kEarlyEnd:
-      return AtLine(e.line) + "the data ends early, " + e.where;
+      return AtLine(e.line, Tr("the data ends early, %1", {e.where}));
   }
-  return AtLine(e.line) + e.where;
+  return AtLine(e.line, e.where);
 }
 
 }  // namespace
@@ -59,8 +64,9 @@ std::vector<std::string> UnplacedValueLines(const word::FillReport& report, cons
   }
   if (lines.empty()) return lines;
   const size_t count = lines.size();
-  lines.push_back(std::to_string(count) + (count == 1 ? " value of " : " values of ") + dataPath +
-                  " found no bookmark in " + templatePath);
+  lines.push_back(count == 1 ? Tr("1 value of %1 found no bookmark in %2", {dataPath, templatePath})
+                             : Tr("%1 values of %2 found no bookmark in %3",
+                                  {std::to_string(count), dataPath, templatePath}));
   return lines;
 }
 
@@ -69,9 +75,9 @@ std::vector<std::string> CheckFindingLines(const word::FillReport& report,
   std::vector<std::string> lines;
   for (const word::FillReport::Entry& e : report.Entries()) lines.push_back(Finding(e, text));
   if (outcome.status != 0) {
-    lines.push_back(AtLine(outcome.lastLine) + "the fill would stop here: " + outcome.cause);
+    lines.push_back(AtLine(outcome.lastLine, Tr("the fill would stop here: %1", {outcome.cause})));
   } else if (outcome.earlyStop && report.Count(Kind::kEarlyEnd) == 0) {
-    lines.push_back(AtLine(outcome.lastLine) + "the data ends early");
+    lines.push_back(AtLine(outcome.lastLine, Tr("the data ends early")));
   }
   return lines;
 }

@@ -16,13 +16,13 @@ std::string UsageText(const Program& program) {
          "followed by \"doc\") with the values of the data file.\n");
   if (program.readsOptionFlag)
     text += Tr("FLAG \"1\" also fills the tables of the optional sections.\n");
-  text += Tr(
-      "A value whose bookmark the template lacks is passed over and listed on standard error\n"
-      "at the end, with its data line and a summary line.\n");
   text += "\n";
   text +=
       Tr("Options:\n"
          "  --trace            print each Word request instead of filling a document\n"
+         "  --check            tell, without writing anything, which values would find no\n"
+         "                     place in the template (status 1 when some would not)\n"
+         "  --strict           end with status 7 when values found no place\n"
          "  --engine=docx      fill with the embedded .docx engine (the default)\n"
          "  --engine=writer    fill in a running LibreOffice Writer\n"
          "  --output=PATH      where the embedded engine writes the filled document\n"
@@ -31,27 +31,20 @@ std::string UsageText(const Program& program) {
          "  --pipe=NAME        the UNO pipe of LibreOffice Writer\n"
          "  --codepage=NAME    the data file's code page (default WINDOWS-1251)\n"
          "  --help             show this text\n"
-         "  --version          show the version\n");
-  text +=
-      Tr("  --check            report what a fill would not put in place (missing bookmarks,\n"
-         "                     tables and cells, a bad line, an early end, dropped row pieces);\n"
-         "                     write nothing\n"
-         "  --strict           end with status 7 when values found no bookmark (the document\n"
-         "                     is still written)\n"
-         "  --                 end the options: what follows is DATAFILE and FLAG\n");
+         "  --version          show the version\n"
+         "  --                 what follows is arguments, not options\n");
   text += "\n";
   text +=
       Tr("Exit status:\n"
          "  0  the document was filled (also when the data file ended early)\n"
+         "  1  --check: some values would find no place\n"
          "  2  the command line is wrong\n"
          "  3  the template could not be opened, or no Word or engine to open it\n"
          "  4  the data file could not be opened, read or closed\n"
          "  5  the fill stopped at a failure; what was written before it stays\n"
-         "  6  the filled document could not be written\n");
-  text +=
-      Tr("  7  with --strict: values found no bookmark (the document is written)\n"
-         "  128+N  the run was ended by signal N\n"
-         "With --check: 0 when every value would find its place, 1 when not, 2 to 4 as above.\n");
+         "  6  the filled document could not be written\n"
+         "  7  --strict: the document was written, but values found no place\n");
+  text += Tr("  128+N  the run was ended by signal N (the output is not written)\n");
   return text;
 }
 

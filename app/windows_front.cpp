@@ -263,7 +263,7 @@ int RunWindowsFront(const Program& program) {
           Tr("--codepage is not available on Windows: data files are read in the system's ANSI "
              "code page"));
     }
-    if (options.check) throw UsageError("--check is not available on Windows");
+    if (options.check) throw UsageError(Tr("--check is not available on Windows"));
     if (!options.help && !options.version) word = MakeBackend(options, codePage);
   } catch (const UsageError& e) {
     ShowErrorBox(nullptr, Tr("%1 (see --help)", {e.what()}));

@@ -24,8 +24,8 @@ void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine,
     if (i > columns) dropped += ';';
     dropped += pieces[i];
   }
-  report.Add(word::FillReport::Kind::kDroppedPieces, "table " + std::to_string(target.table),
-             std::move(dropped));
+  report.Add(word::FillReport::Kind::kDroppedPieces,
+             i18n::Tr("table %1", {std::to_string(target.table)}), std::move(dropped));
 }
 
 }  // namespace

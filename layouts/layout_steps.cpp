@@ -1,6 +1,7 @@
 #include "layouts/layout_steps.h"
 
 #include "datafile/table_section.h"
+#include "i18n/translation.h"
 #include "word/bookmark_filling.h"
 
 namespace layouts {
@@ -38,7 +39,7 @@ bool OptionFlagIsOne(const FillContext& fill) {
 
 bool SearchSection(FillContext& fill, std::string_view markerText) {
   if (datafile::FindSection(fill.data, markerText)) return true;
-  NoteEarlyEnd(fill, "before section #" + std::string(markerText));
+  NoteEarlyEnd(fill, i18n::Tr("before section #%1", {markerText}));
   return false;
 }
 
@@ -47,7 +48,7 @@ bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellVal
                                  {step.table, step.columns, cellValueCount}, fill.report)) {
     return true;
   }
-  NoteEarlyEnd(fill, "in section #" + std::string(step.markerText));
+  NoteEarlyEnd(fill, i18n::Tr("in section #%1", {step.markerText}));
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "word/check_word.h"
 
 #include "docx/document.h"
+#include "i18n/translation.h"
 #include "word/word_messages.h"
 #include "word/xml_text.h"
 
@@ -34,7 +35,7 @@ std::vector<size_t>* CheckWord::Rows(int32_t table) {
   if (document == nullptr) throw WordError(messages::kNoDocument);
   if (table < 1 || static_cast<size_t>(table) > document->TableCount()) {
     missingTables_.insert(table);
-    report_.Add(FillReport::Kind::kNoTable, "table " + std::to_string(table));
+    report_.Add(FillReport::Kind::kNoTable, i18n::Tr("table %1", {std::to_string(table)}));
     return nullptr;
   }
   std::vector<size_t> cells;
@@ -61,9 +62,9 @@ void CheckWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   if (!rowThere) selectedTable_ = 0;
   // Once for each column of a table, however many rows miss it.
   if (shortColumns_.emplace(table, column).second) {
-    report_.Add(FillReport::Kind::kShortRow, "table " + std::to_string(table) + ", row " +
-                                                 std::to_string(row) + ", column " +
-                                                 std::to_string(column));
+    report_.Add(FillReport::Kind::kShortRow,
+                i18n::Tr("table %1, row %2, column %3",
+                         {std::to_string(table), std::to_string(row), std::to_string(column)}));
   }
 }
 
