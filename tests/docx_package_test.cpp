@@ -238,6 +238,9 @@ TEST(DocxPackage, TheUntouchedPartsAreCopiedByteForByte) {
   after.erase("word/document.xml");
   EXPECT_EQ(before, after);
   EXPECT_EQ(before.size(), 4u);
+  EXPECT_EQ(testing_support::ConformanceFaults(filled.template_,
+                                               testing_support::ReadFileBytes(filled.Output())),
+            std::vector<std::string>{});
   EXPECT_EQ(testing_support::ReadFileBytes(filled.file.Path()), filled.template_);
   const auto parts = testing_support::ReadParts(testing_support::ReadFileBytes(filled.Output()));
   EXPECT_NE(parts.at("word/document.xml").find("<w:t>№ 5</w:t>"), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "datafile/data_file.h"
@@ -26,12 +27,20 @@ const word::CodePage& Utf8() {
   return codePage;
 }
 
-// A template on disk, opened in the engine.
+// A template on disk, opened in the engine. What the engine has made of it by the end of the
+// test is saved and must keep every rule of the format that the template keeps.
 struct Opened {
   explicit Opened(const std::string& body)
       : file("plan.doc", testing_support::DocxBytes(body)), word(Utf8()) {
     word.Connect();
     word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+  }
+  ~Opened() {
+    const std::filesystem::path saved = file.Path().parent_path() / "checked.docx";
+    word.Save(saved.string(), true);
+    EXPECT_EQ(testing_support::ConformanceFaults(testing_support::ReadFileBytes(file.Path()),
+                                                 testing_support::ReadFileBytes(saved)),
+              Lines{});
   }
   Lines Body(bool marks = false) const { return RenderBody(word.DocumentXml(), marks); }
 
@@ -69,6 +78,7 @@ struct Case {
 
 void Check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Opened doc(c.body);
     c.requests(doc.word);
     EXPECT_EQ(doc.Body(), c.expected) << c.name;
@@ -336,6 +346,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
                            "<w:tbl><w:tr>" + Cell(Paragraph("")) + Cell(Paragraph("")) +
                            Cell(Paragraph("")) + "</w:tr><w:tr>" + merged + "</w:tr></w:tbl>";
   for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
     Opened doc(body);
     try {
       r.request(doc.word);
@@ -514,6 +525,7 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
   // Each template takes the requests from every starting point in turn.
   for (const auto& [name, body] : bodies) {
     for (size_t first = 0; first < requests.size(); ++first) {
+      SCOPED_TRACE(std::string(name) + ", from " + std::to_string(first));
       Opened doc(body);
       for (size_t k = 0; k < requests.size(); ++k) {
         const size_t i = (first + k) % requests.size();
