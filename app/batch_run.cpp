@@ -7,9 +7,13 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "datafile/data_file.h"
+#include "i18n/translation.h"
+#include "word/file_name.h"
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 RunOutcome Failure(int status, std::string message, bool escaped = false) {
   RunOutcome outcome;
@@ -22,7 +26,7 @@ RunOutcome Failure(int status, std::string message, bool escaped = false) {
 // Step 3: connect, open the template, activate it. Any failure ends the run here.
 void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
   if (!env.word.IsConnected()) env.word.Connect();
-  const std::u16string fileName = env.fileNameCodePage.ToUtf16(templatePath);
+  const std::u16string fileName = word::FileNameToUtf16(env.fileNameCodePage, templatePath);
   env.processMessages();
   env.word.DocumentsOpen(fileName);
   env.processMessages();
@@ -39,23 +43,23 @@ void ShowWord(RunEnvironment& env) {
   env.processMessages();
 }
 
-std::string AtLine(const datafile::DataFile& data) {
-  return "line " + std::to_string(data.LineNumber()) + " of the data file " + data.Path();
+std::string LineNumber(const datafile::DataFile& data) {
+  return std::to_string(data.LineNumber());
 }
 
 }  // namespace
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
-  const std::string templatePath = TemplatePath(request.dataPath);
+  const std::string templatePath = TemplatePath(request.dataPath, env.fileNameCodePage);
   try {
     OpenTemplate(templatePath, env);
   } catch (const std::exception& e) {
-    return Failure(kExitTemplate, "cannot open the template " + templatePath + ": " + e.what());
+    return Failure(kExitTemplate, Tr("cannot open the template %1: %2", {templatePath, e.what()}));
   }
   try {
     ShowWord(env);
   } catch (const std::exception& e) {
-    return Failure(kExitTemplate, std::string("cannot show the document: ") + e.what(), true);
+    return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
   std::optional<datafile::DataFile> data;
@@ -70,17 +74,24 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   layouts::FillContext fill{
       *data,        env.word,
       env.codePage, env.processMessages,
-      env.today,    program.readsOptionFlag ? request.optionFlag : std::string()};
+      env.today,    program.readsOptionFlag ? request.optionFlag : std::string(),
+      env.report};
+  if (env.report != nullptr) env.report->SetLineSource([&data] { return data->LineNumber(); });
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
   } catch (const datafile::DataFileError& e) {
     outcome.status = kExitDataFile;
-    outcome.message = std::string(e.what()) + " (reading " + AtLine(*data) + ")";
+    outcome.cause = e.what();
+    outcome.message = Tr("%1 (reading line %2 of the data file %3)",
+                         {outcome.cause, LineNumber(*data), data->Path()});
   } catch (const std::exception& e) {
     outcome.status = kExitLayoutFailure;
-    outcome.message = "the fill stopped at " + AtLine(*data) + ": " + e.what();
+    outcome.cause = e.what();
+    outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
+                         {LineNumber(*data), data->Path(), outcome.cause});
   }
   outcome.lastLine = data->LineNumber();
+  if (env.report != nullptr) env.report->SetLineSource({});
 
   try {
     data->Close();

@@ -25,6 +25,7 @@ struct RunRequest {
 struct RunOutcome {
   int status = 0;          // an ExitStatus
   std::string message;     // what failed and where; empty on success
+  std::string cause;       // what failed, without where
   bool layoutRan = false;  // the template was opened and the layout was started
   bool earlyStop = false;  // the fill ended early at the end of data or an empty line
   long lastLine = 0;       // the data file's line on which the fill ended
@@ -39,6 +40,8 @@ struct RunEnvironment {
   const word::CodePage& fileNameCodePage;  // the command line's paths (the locale's on POSIX)
   layouts::ProcessMessages processMessages;
   layouts::Today today;
+  // Gathers what the fill did not put in place, with the data file's lines; nullptr for none.
+  word::FillReport* report = nullptr;
 };
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env);

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "i18n/translation.h"
+
 namespace app {
 namespace {
 
@@ -35,7 +37,7 @@ std::optional<std::string> OptionValue(const std::string& argument, std::string_
   const std::string prefix = std::string(name) + "=";
   if (argument.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   std::string value = argument.substr(prefix.size());
-  if (value.empty()) throw UsageError("option " + std::string(name) + " needs a value");
+  if (value.empty()) throw UsageError(i18n::Tr("option %1 needs a value", {name}));
   return value;
 }
 
@@ -57,6 +59,36 @@ std::string TemplatePath(std::string_view dataPath) {
   return std::string(dataPath.substr(0, dataPath.size() - 3)) + "doc";
 }
 
+std::string TemplatePath(std::string_view dataPath, const word::CodePage& charset) {
+  std::u16string wide;
+  try {
+    wide = charset.ToUtf16(dataPath);
+  } catch (const word::CodePageError&) {
+    return TemplatePath(dataPath);
+  }
+  // The code units of the last three characters; a surrogate pair is one character.
+  size_t units = 0;
+  for (int characters = 0; characters < 3; ++characters) {
+    if (units == wide.size()) return "doc";
+    ++units;
+    const char16_t last = wide[wide.size() - units];
+    if (last >= 0xDC00 && last <= 0xDFFF && units < wide.size()) {
+      const char16_t before = wide[wide.size() - units - 1];
+      if (before >= 0xD800 && before <= 0xDBFF) ++units;
+    }
+  }
+  if (units == wide.size()) return "doc";
+  try {
+    const std::string tail =
+        charset.FromUtf16(std::u16string_view(wide).substr(wide.size() - units));
+    if (dataPath.ends_with(tail)) {
+      return std::string(dataPath.substr(0, dataPath.size() - tail.size())) + "doc";
+    }
+  } catch (const word::CodePageError&) {
+  }
+  return TemplatePath(dataPath);
+}
+
 std::string FilledDocumentPath(std::string_view templatePath) {
   if (templatePath.size() >= 3 && templatePath.substr(templatePath.size() - 3) == "doc") {
     templatePath.remove_suffix(3);
@@ -67,13 +99,16 @@ std::string FilledDocumentPath(std::string_view templatePath) {
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;
+  bool optionsEnded = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.compare(0, 2, "--") != 0) {
+    if (optionsEnded || a.compare(0, 2, "--") != 0) {
       positional.push_back(a);
       continue;
     }
-    if (a == "--help") {
+    if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--help") {
       options.help = true;
     } else if (a == "--version") {
       options.version = true;
@@ -81,13 +116,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.engine = Engine::kTrace;
     } else if (a == "--force") {
       options.force = true;
+    } else if (a == "--strict") {
+      options.strict = true;
+    } else if (a == "--check") {
+      options.check = true;
     } else if (auto engine = OptionValue(a, "--engine")) {
       if (*engine == "docx") {
         options.engine = Engine::kDocx;
       } else if (*engine == "writer") {
         options.engine = Engine::kWriter;
       } else {
-        throw UsageError("unknown engine \"" + *engine + "\" (known: docx, writer)");
+        throw UsageError(i18n::Tr("unknown engine \"%1\" (known: docx, writer)", {*engine}));
       }
     } else if (auto codePage = OptionValue(a, "--codepage")) {
       options.codePage = std::move(codePage);
@@ -96,7 +135,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (auto pipe = OptionValue(a, "--pipe")) {
       options.pipe = std::move(pipe);
     } else {
-      throw UsageError("unknown option " + a);
+      throw UsageError(i18n::Tr("unknown option %1", {a}));
     }
   }
   if (positional.size() > 0) options.dataPath = positional[0];

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "word/code_page.h"
+
 namespace app {
 
 // Splits a raw Windows command line as the programs always have: arguments are separated by
@@ -15,9 +17,12 @@ namespace app {
 // argument. Element 0 is the program's own file.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// Argument 1 less its last three characters, followed by "doc"; "doc" alone when argument 1
-// has three characters or fewer.
+// Argument 1 less its last three bytes, followed by "doc"; "doc" alone when argument 1 has
+// three bytes or fewer.
 std::string TemplatePath(std::string_view dataPath);
+// The same with the last three characters of the character set the name is written in; as
+// bytes when the name is not valid in it. The name's other bytes stay as they are.
+std::string TemplatePath(std::string_view dataPath, const word::CodePage& charset);
 // Where the embedded engine writes the filled document by default: the template path less its
 // final "doc", followed by "filled.docx" (plan.doc gives plan.filled.docx).
 std::string FilledDocumentPath(std::string_view templatePath);
@@ -39,10 +44,13 @@ struct Options {
   std::optional<std::string> outputPath;
   bool force = false;
   std::optional<std::string> pipe;
+  bool strict = false;  // values that found no place end the fill with kExitUnplaced
+  bool check = false;   // report what a fill would not put in place; write nothing
 };
 
 // Takes the options (arguments beginning with "--") out of args[1..], then reads arguments 1
-// and 2 from what is left. An unknown or malformed option raises UsageError.
+// and 2 from what is left; after an argument "--" nothing more is an option. An unknown or
+// malformed option raises UsageError.
 Options ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace app

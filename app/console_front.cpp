@@ -1,17 +1,25 @@
 #include "app/console_front.h"
 
 #include <langinfo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/fill_report_text.h"
 #include "app/short_date.h"
 #include "app/usage.h"
+#include "docx/interruption.h"
+#include "i18n/translation.h"
+#include "word/check_word.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
 #ifdef FILL_WITH_WRITER
@@ -20,6 +28,8 @@
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 // Paths arrive in the locale's character set; the plain C locale is taken as UTF-8, as current
 // POSIX systems name their files.
@@ -31,41 +41,93 @@ const word::CodePage& FileNameCodePage() {
   return codePage;
 }
 
+// SIGINT, SIGTERM and SIGHUP are taken by a thread of their own instead of a handler: it
+// removes what the run has left behind (the temporary output, a conversion's folder and its
+// office) with ordinary calls, then ends the program with 128 + the signal's number.
+void EndInterruptedRunsCleanly() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+      int received = 0;
+      while (sigwait(&signals, &received) != 0) {
+      }
+      docx::CleanUpInterruptedRun();
+      _exit(128 + received);
+    }).detach();
+  });
+}
+
 int Fail(const Program& program, int status, const std::string& message) {
   std::cerr << program.name << ": " << message << "\n";
   return status;
 }
 
-// Saves what the fill wrote, also after a failure inside the fill, as Word would still show it.
+// Saves what the fill wrote, also after a failure inside it, as Word would still show it.
 int SaveFilled(const Program& program, const word::DocxWord& engine, const RunOutcome& outcome,
-               const std::string& outputPath, bool force) {
+               const Options& options, const std::string& outputPath) {
   try {
-    engine.Save(outputPath, force);
+    engine.Save(outputPath, options.force, options.dataPath);
   } catch (const std::exception& e) {
     if (outcome.status != kExitFilled) Fail(program, outcome.status, outcome.message);
-    return Fail(program, kExitOutput,
-                std::string("the filled document was not written: ") + e.what());
+    return Fail(program, kExitOutput, Tr("the filled document was not written: %1", {e.what()}));
   }
   if (outcome.status != kExitFilled) {
     Fail(program, outcome.status, outcome.message);
     return Fail(program, outcome.status,
-                "the document as filled up to there is written to " + outputPath);
+                Tr("the document as filled up to there is written to %1", {outputPath}));
   }
-  std::cout << program.name << ": the filled document is " << outputPath << "\n";
+  std::cout << program.name << ": " << Tr("the filled document is %1", {outputPath}) << "\n";
   return kExitFilled;
+}
+
+// A checking run: the fill against the template's read-only view; what it would not put in
+// place goes to standard output, one line each, then the verdict.
+int Check(const Program& program, const Options& options, const word::CodePage& codePage) {
+  if (options.engine == Engine::kTrace || options.engine == Engine::kWriter) {
+    return Fail(program, kExitUsage,
+                "--check reads the template with the embedded engine; it takes no --trace or "
+                "--engine=writer (see --help)");
+  }
+  word::FillReport report;
+  word::CheckWord check(FileNameCodePage(), report);
+  RunEnvironment env{
+      check,  codePage, FileNameCodePage(), [] {}, [&] { return TodayShortDate(codePage); },
+      &report};
+  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
+  if (outcome.status == kExitTemplate || outcome.status == kExitDataFile) {
+    return Fail(program, outcome.status, outcome.message);
+  }
+  const std::string templatePath = TemplatePath(options.dataPath, FileNameCodePage());
+  const std::vector<std::string> findings =
+      CheckFindingLines(report, outcome, {codePage, FileNameCodePage()});
+  for (const std::string& line : findings) std::cout << line << "\n";
+  if (findings.empty()) {
+    std::cout << "every value of " << options.dataPath << " would find its place in "
+              << templatePath << "\n";
+    return kExitFilled;
+  }
+  std::cout << "not every value of " << options.dataPath << " would find its place in "
+            << templatePath << "\n";
+  return kExitCheckFound;
 }
 
 }  // namespace
 
 int RunConsoleFront(const Program& program, int argc, char** argv) {
-  // The short date follows the user's locale.
+  // The short date and the messages follow the user's locale.
   if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C");
+  EndInterruptedRunsCleanly();
+  i18n::UseUserLanguage();
 
   Options options;
   try {
     options = ParseOptions(std::vector<std::string>(argv, argv + argc));
   } catch (const UsageError& e) {
-    return Fail(program, kExitUsage, std::string(e.what()) + " (see --help)");
+    return Fail(program, kExitUsage, Tr("%1 (see --help)", {e.what()}));
   }
   if (options.help) {
     std::cout << UsageText(program);
@@ -83,6 +145,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
+  if (options.check) return Check(program, options, *codePage);
 
   std::unique_ptr<word::WordConnection> word;
   word::DocxWord* engine = nullptr;  // the embedded engine, whose document is saved at the end
@@ -96,8 +159,8 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                                            isatty(STDERR_FILENO) ? &std::cerr : nullptr);
 #else
     return Fail(program, kExitTemplate,
-                "this build has no LibreOffice Writer support (--engine=writer): build it with the "
-                "LibreOffice SDK installed (Debian's libreoffice-dev)");
+                Tr("this build has no LibreOffice Writer support (--engine=writer): build it with "
+                   "the LibreOffice SDK installed (Debian's libreoffice-dev)"));
 #endif
   } else {
     auto docx = std::make_unique<word::DocxWord>(FileNameCodePage());
@@ -105,24 +168,35 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
     word = std::move(docx);
   }
 
-  RunEnvironment env{*word, *codePage, FileNameCodePage(), [] {},
-                     [&] { return TodayShortDate(*codePage); }};
+  word::FillReport report;
+  RunEnvironment env{
+      *word,  *codePage, FileNameCodePage(), [] {}, [&] { return TodayShortDate(*codePage); },
+      &report};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   std::cout.flush();
   if (outcome.status == kExitFilled && outcome.earlyStop) {
-    std::cerr << program.name << ": note: the fill ended at line " << outcome.lastLine
-              << " of the data file (end of data or an empty line); the rest of the document is "
-                 "left as the template has it\n";
+    std::cerr << program.name << ": "
+              << Tr("note: the fill ended at line %1 of the data file (end of data or an empty "
+                    "line); the rest of the document is left as the template has it",
+                    {std::to_string(outcome.lastLine)})
+              << "\n";
   }
+  const std::string templatePath = TemplatePath(options.dataPath, FileNameCodePage());
+  const std::vector<std::string> unplaced =
+      UnplacedValueLines(report, {*codePage, FileNameCodePage()}, options.dataPath, templatePath);
+  for (const std::string& line : unplaced) std::cerr << program.name << ": " << line << "\n";
+  // With --strict a fill that left values without a place ends with a status of its own.
+  const auto strictly = [&](int status) {
+    return status == kExitFilled && options.strict && !unplaced.empty() ? kExitUnplaced : status;
+  };
   // Without the layout started (no template, no data file) nothing is written.
   if (engine == nullptr || !outcome.layoutRan) {
     word.reset();  // the backend lets go of Word (or Writer) before the program reports
     if (outcome.status != kExitFilled) return Fail(program, outcome.status, outcome.message);
-    return kExitFilled;
+    return strictly(kExitFilled);
   }
-  return SaveFilled(program, *engine, outcome,
-                    options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath))),
-                    options.force);
+  return strictly(SaveFilled(program, *engine, outcome, options,
+                             options.outputPath.value_or(FilledDocumentPath(templatePath))));
 }
 
 }  // namespace app

@@ -10,6 +10,10 @@ enum ExitStatus : int {
   kExitDataFile = 4,       // the data file could not be opened, read or closed
   kExitLayoutFailure = 5,  // the fill stopped at a failure; what was written stays
   kExitOutput = 6,         // the filled document could not be written
+  kExitUnplaced = 7,       // with --strict: the document is written, but values found no place
+  // A checking run (--check) ends with kExitFilled when the fill would put every value in
+  // place, with kExitCheckFound when it would not.
+  kExitCheckFound = 1,
 };
 
 }  // namespace app

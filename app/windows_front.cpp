@@ -8,14 +8,18 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/fill_report_text.h"
 #include "app/short_date.h"
 #include "app/usage.h"
+#include "i18n/translation.h"
 #include "word/com_word.h"
 #include "word/docx_word.h"
 #include "word/trace_word.h"
 
 namespace app {
 namespace {
+
+using i18n::Tr;
 
 constexpr const char* kClassName = "TForm1";
 constexpr int kWord1Id = 1;
@@ -56,6 +60,7 @@ class ComApartment {
 struct FilledOutput {
   std::string path;
   bool force = false;
+  bool strict = false;  // values that found no place end the run with kExitUnplaced
 };
 
 // The main window and what a run needs; the Word connection lives as long as the window.
@@ -69,8 +74,12 @@ class Form1 {
         request_(std::move(request)),
         engine_(engine),
         output_(std::move(output)),
-        env_{word, codePage, codePage, [this] { ProcessMessages(); },
-             [&codePage] { return TodayShortDate(codePage); }} {}
+        env_{word,
+             codePage,
+             codePage,
+             [this] { ProcessMessages(); },
+             [&codePage] { return TodayShortDate(codePage); },
+             &report_} {}
 
   // Creates the window, hidden, with its button Word1.
   bool Create() {
@@ -121,28 +130,47 @@ class Form1 {
   RunOutcome Word1Click() {
     if (running_) return {};
     running_ = true;
+    report_ = {};
     RunOutcome outcome = app::Word1Click(program_, request_, env_);
     if (engine_ != nullptr && outcome.layoutRan) outcome = SaveFilled(std::move(outcome));
+    ReportUnplacedValues(outcome);
     running_ = false;
     status_ = outcome.status;
-    if (outcome.status != kExitFilled) ShowErrorBox(window_, outcome.message);
+    if (outcome.status != kExitFilled && outcome.status != kExitUnplaced) {
+      ShowErrorBox(window_, outcome.message);
+    }
     return outcome;
+  }
+
+  // The values that found no place go to standard error (there is no console to show them);
+  // with --strict a fill that is otherwise complete ends with a status of its own.
+  void ReportUnplacedValues(RunOutcome& outcome) const {
+    const std::vector<std::string> lines =
+        UnplacedValueLines(report_, {env_.codePage, env_.codePage}, request_.dataPath,
+                           TemplatePath(request_.dataPath, env_.codePage));
+    for (const std::string& line : lines) std::cerr << program_.name << ": " << line << "\n";
+    std::cerr.flush();
+    if (!lines.empty() && output_.strict && outcome.status == kExitFilled) {
+      outcome.status = kExitUnplaced;
+    }
   }
 
   // What the fill wrote is saved also after a failure inside it, as Word would still show it.
   RunOutcome SaveFilled(RunOutcome outcome) const {
     try {
-      engine_->Save(output_.path, output_.force);
+      engine_->Save(output_.path, output_.force, request_.dataPath);
     } catch (const std::exception& e) {
-      const std::string failure = std::string("the filled document was not written: ") + e.what();
+      const std::string failure = Tr("the filled document was not written: %1", {e.what()});
       outcome.message = outcome.status == kExitFilled ? failure : outcome.message + "\n" + failure;
       outcome.status = kExitOutput;
       return outcome;
     }
     if (outcome.status == kExitFilled) {
-      std::cout << program_.name << ": the filled document is " << output_.path << std::endl;
+      std::cout << program_.name << ": " << Tr("the filled document is %1", {output_.path})
+                << std::endl;
     } else {
-      outcome.message += "\nthe document as filled up to there is written to " + output_.path;
+      outcome.message +=
+          "\n" + Tr("the document as filled up to there is written to %1", {output_.path});
     }
     return outcome;
   }
@@ -194,6 +222,7 @@ class Form1 {
   RunRequest request_;
   const word::DocxWord* engine_;
   FilledOutput output_;
+  word::FillReport report_;
   RunEnvironment env_;
   HWND window_ = nullptr;
   HWND word1_ = nullptr;
@@ -214,7 +243,7 @@ std::unique_ptr<word::WordConnection> MakeBackend(const Options& options,
     case Engine::kDocx:
       return std::make_unique<word::DocxWord>(codePage);
     case Engine::kWriter:
-      throw UsageError("--engine=writer is not available on Windows");
+      throw UsageError(Tr("--engine=writer is not available on Windows"));
   }
   throw UsageError("unknown engine");
 }
@@ -222,6 +251,7 @@ std::unique_ptr<word::WordConnection> MakeBackend(const Options& options,
 }  // namespace
 
 int RunWindowsFront(const Program& program) {
+  i18n::UseUserLanguage();
   ComApartment apartment;
   const word::CodePage codePage(word::CodePage::DefaultName());
   Options options;
@@ -230,12 +260,13 @@ int RunWindowsFront(const Program& program) {
     options = ParseOptions(SplitCommandLine(GetCommandLineA()));
     if (options.codePage) {
       throw UsageError(
-          "--codepage is not available on Windows: data files are read in the "
-          "system's ANSI code page");
+          Tr("--codepage is not available on Windows: data files are read in the system's ANSI "
+             "code page"));
     }
+    if (options.check) throw UsageError("--check is not available on Windows");
     if (!options.help && !options.version) word = MakeBackend(options, codePage);
   } catch (const UsageError& e) {
-    ShowErrorBox(nullptr, std::string(e.what()) + " (see --help)");
+    ShowErrorBox(nullptr, Tr("%1 (see --help)", {e.what()}));
     return kExitUsage;
   }
   if (options.help || options.version) {
@@ -245,19 +276,19 @@ int RunWindowsFront(const Program& program) {
     return kExitFilled;
   }
   if (!apartment.Ok()) {
-    ShowErrorBox(nullptr, "COM cannot be initialised for the main thread");
+    ShowErrorBox(nullptr, Tr("COM cannot be initialised for the main thread"));
     return kExitTemplate;
   }
 
   int status = kExitFilled;
   {
     const FilledOutput output{
-        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath))),
-        options.force};
+        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath, codePage))),
+        options.force, options.strict};
     Form1 form(program, {options.dataPath, options.optionFlag}, *word, codePage,
                dynamic_cast<const word::DocxWord*>(word.get()), output);
     if (!form.Create()) {
-      ShowErrorBox(nullptr, "the main window cannot be created");
+      ShowErrorBox(nullptr, Tr("the main window cannot be created"));
       return kExitTemplate;
     }
     form.FormCreate();

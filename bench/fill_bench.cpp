@@ -1,6 +1,7 @@
 // Load, fill and save of the house document by the embedded engine, each measured on its own,
 // with section #3 of 10,000 and 100,000 rows, and the floor of parsing, serializing and zipping
-// the same filled document. The targets are checked at the end of the run.
+// the same filled document; once with plain row lines, once with row lines whose first pieces
+// hold tabs and breaks. The targets, the same for both, are checked at the end of the run.
 //
 // After each iteration the memory it freed goes back to the system (malloc_trim), so that every
 // iteration starts as the program does, in a fresh process: otherwise the small sizes would run
@@ -66,12 +67,17 @@ std::string DocumentXmlOf(const std::filesystem::path& package) {
       .at("word/document.xml");
 }
 
-// The filled document's main part, made once for each row count.
-const std::string& FilledDocumentXml(int rows) {
-  static std::map<int, std::string> made;
-  std::string& xml = made[rows];
+// The benchmark's workload: its first argument is the row count, its second the RowText.
+const HouseWorkload& WorkloadOf(const benchmark::State& state) {
+  return HouseWorkloadWithRows(static_cast<int>(state.range(0)),
+                               static_cast<RowText>(state.range(1)));
+}
+
+// The filled document's main part, made once for each workload.
+const std::string& FilledDocumentXml(const HouseWorkload& workload) {
+  static std::map<const HouseWorkload*, std::string> made;
+  std::string& xml = made[&workload];
   if (xml.empty()) {
-    const HouseWorkload& workload = HouseWorkloadWithRows(rows);
     auto document = Load(workload);
     Fill(*document, workload);
     Save(*document, workload);
@@ -86,7 +92,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_Fill(benchmark::State& state) {
-  const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  const HouseWorkload& workload = WorkloadOf(state);
   for (auto _ : state) {
     state.PauseTiming();
     auto document = Load(workload);
@@ -100,7 +106,7 @@ void BM_Fill(benchmark::State& state) {
 }
 
 void BM_Save(benchmark::State& state) {
-  const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  const HouseWorkload& workload = WorkloadOf(state);
   for (auto _ : state) {
     state.PauseTiming();
     auto document = Load(workload);
@@ -115,9 +121,8 @@ void BM_Save(benchmark::State& state) {
 }
 
 void BM_Floor(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const std::string& xml = FilledDocumentXml(rows);
-  const HouseWorkload& workload = HouseWorkloadWithRows(rows);
+  const HouseWorkload& workload = WorkloadOf(state);
+  const std::string& xml = FilledDocumentXml(workload);
   const std::map<std::string, std::string> otherParts = OtherParts(workload.templ);
   const auto floorOutput = workload.folder / "floor.docx";
   for (auto _ : state) {
@@ -130,7 +135,10 @@ void BM_Floor(benchmark::State& state) {
 
 void RowCounts(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
-  b->Arg(kSmall)->Arg(kLarge)->Iterations(5);
+  for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
+    for (const int rows : {kSmall, kLarge}) b->Args({rows, static_cast<int>(text)});
+  }
+  b->Iterations(5);
 }
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
@@ -158,11 +166,16 @@ std::string Ratio(const Timing& over, const Timing& under) {
          Fixed(over.real / under.real, 2) + "x)";
 }
 
+// How a target names the rows it holds for.
+std::string Of(RowText text) {
+  return text == RowText::kBreaks ? " (rows with tabs and breaks)" : " (plain rows)";
+}
+
 // The peak memory of the program itself, run as a user runs it on the 100,000-row file. It is
 // measured before the benchmarks run: a child counts the pages it shares with its parent until
 // it executes the program, so a parent that already holds the large documents would inflate it.
-TargetResult PeakMemoryTarget() {
-  const HouseWorkload& workload = HouseWorkloadWithRows(kLarge);
+TargetResult PeakMemoryTarget(RowText text) {
+  const HouseWorkload& workload = HouseWorkloadWithRows(kLarge, text);
   const testing_support::ProcessResult run = testing_support::RunProcess(
       {FILL_HOUSEFILL, "--force", "--output=" + workload.output.string(),
        workload.dataFile.string(), "1"},
@@ -173,16 +186,17 @@ TargetResult PeakMemoryTarget() {
   const double xmlMiB = DocumentXmlOf(workload.output).size() / 1048576.0;
   const double peakMiB = run.peakMemoryKiB / 1024.0;
   const double limit = 4 * xmlMiB + 64;
-  return {"peak memory within 4x the output's document.xml plus 64 MiB",
+  return {"peak memory within 4x the output's document.xml plus 64 MiB" + Of(text),
           Fixed(peakMiB, 1) + " MiB, limit " + Fixed(limit, 1) + " MiB (document.xml " +
               Fixed(xmlMiB, 1) + " MiB)",
           peakMiB <= limit};
 }
 
-std::vector<TargetResult> Targets(const TargetReporter& reporter) {
+std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) {
   std::vector<TargetResult> results;
   const auto time = [&](const std::string& name, int rows) {
-    return reporter.Seconds(name + "/" + std::to_string(rows));
+    return reporter.Seconds(name + "/" + std::to_string(rows) + "/" +
+                            std::to_string(static_cast<int>(text)));
   };
   const auto fillSave = [&](int rows) -> std::optional<Timing> {
     const auto fill = time("BM_Fill", rows);
@@ -194,13 +208,13 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   const auto large = fillSave(kLarge);
   const auto floor = time("BM_Floor", kLarge);
   if (large && floor) {
-    results.push_back({"fill + save of 100,000 rows within 1.5x the floor", Ratio(*large, *floor),
-                       large->cpu <= 1.5 * floor->cpu});
+    results.push_back({"fill + save of 100,000 rows within 1.5x the floor" + Of(text),
+                       Ratio(*large, *floor), large->cpu <= 1.5 * floor->cpu});
   }
   const auto small = fillSave(kSmall);
   if (large && small) {
-    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x", Ratio(*large, *small),
-                       large->cpu <= 11 * small->cpu});
+    results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x" + Of(text),
+                       Ratio(*large, *small), large->cpu <= 11 * small->cpu});
   }
 
   return results;
@@ -212,11 +226,20 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-  const bench::TargetResult peakMemory = bench::PeakMemoryTarget();
+  using bench::RowText;
+  std::vector<bench::TargetResult> peakMemory;
+  for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
+    peakMemory.push_back(bench::PeakMemoryTarget(text));
+  }
   bench::TargetReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::vector<bench::TargetResult> targets = bench::Targets(reporter);
-  targets.push_back(peakMemory);
+  std::vector<bench::TargetResult> targets;
+  for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
+    for (bench::TargetResult& target : bench::Targets(reporter, text)) {
+      targets.push_back(std::move(target));
+    }
+  }
+  targets.insert(targets.end(), peakMemory.begin(), peakMemory.end());
   const bool pass = bench::PrintTargets(targets);
   benchmark::Shutdown();
   bench::RemoveWorkloads();

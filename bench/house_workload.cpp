@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<int, std::unique_ptr<HouseWorkload>>& Workloads() {
-  static std::map<int, std::unique_ptr<HouseWorkload>> workloads;
+std::map<std::pair<int, RowText>, std::unique_ptr<HouseWorkload>>& Workloads() {
+  static std::map<std::pair<int, RowText>, std::unique_ptr<HouseWorkload>> workloads;
   return workloads;
 }
 
@@ -34,8 +34,9 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 }
 
 // The bundled house data file with section #3 replaced by `rows` row lines, each like the
-// bundled first one with its own point number ("н1", "н2", ...).
-std::string DataFileWithRows(int rows) {
+// bundled first one with its own point number ("н1", "н2", ...; with breaks "н1\tа",
+// "н2\vа", "н3\fа", ...).
+std::string DataFileWithRows(int rows, RowText text) {
   const std::vector<std::string> lines =
       SplitLines(testing_support::ReadFileBytes(fs::path(FILL_EXAMPLES_DIR) / "house/house.txt"));
   std::string bytes;
@@ -47,7 +48,12 @@ std::string DataFileWithRows(int rows) {
   const std::string letter = model.substr(0, numberAt);
   const std::string rest = model.substr(model.find(';'));
   bytes += "#3\r\n";
-  for (int row = 1; row <= rows; ++row) bytes += letter + std::to_string(row) + rest + "\r\n";
+  constexpr const char* kBreaks[] = {"\t\xE0", "\v\xE0", "\f\xE0"};  // and "а"
+  for (int row = 1; row <= rows; ++row) {
+    bytes += letter + std::to_string(row);
+    if (text == RowText::kBreaks) bytes += kBreaks[row % 3];
+    bytes += rest + "\r\n";
+  }
   ++i;
   while (i < lines.size() && !lines[i].starts_with('#')) ++i;  // the bundled rows
   for (; i < lines.size(); ++i) bytes += lines[i] + "\r\n";
@@ -56,24 +62,25 @@ std::string DataFileWithRows(int rows) {
 
 }  // namespace
 
-const HouseWorkload& HouseWorkloadWithRows(int rows) {
-  std::unique_ptr<HouseWorkload>& made = Workloads()[rows];
+const HouseWorkload& HouseWorkloadWithRows(int rows, RowText text) {
+  std::unique_ptr<HouseWorkload>& made = Workloads()[{rows, text}];
   if (made) return *made;
   made = std::make_unique<HouseWorkload>();
   made->folder = fs::temp_directory_path() /
-                 ("fill-bench-" + std::to_string(getpid()) + "-" + std::to_string(rows));
+                 ("fill-bench-" + std::to_string(getpid()) + "-" + std::to_string(rows) +
+                  (text == RowText::kBreaks ? "-breaks" : ""));
   fs::create_directories(made->folder);
   made->dataFile = made->folder / "house.txt";
   made->templ = made->folder / "house.doc";
   made->output = made->folder / "house.filled.docx";
   fs::copy_file(fs::path(FILL_EXAMPLES_DIR) / "house/house.doc", made->templ,
                 fs::copy_options::overwrite_existing);
-  std::ofstream(made->dataFile, std::ios::binary) << DataFileWithRows(rows);
+  std::ofstream(made->dataFile, std::ios::binary) << DataFileWithRows(rows, text);
   return *made;
 }
 
 void RemoveWorkloads() {
-  for (auto& [rows, workload] : Workloads()) {
+  for (auto& [key, workload] : Workloads()) {
     std::error_code ignored;
     fs::remove_all(workload->folder, ignored);
   }

@@ -13,8 +13,12 @@ struct HouseWorkload {
   std::filesystem::path output;    // where the filled document goes
 };
 
-// Made on first use for each row count and kept for the process's life.
-const HouseWorkload& HouseWorkloadWithRows(int rows);
+// What the row lines' first pieces hold: plain text, or also a tab, a vertical tab or a form
+// feed (in turn), which a cell takes as a tab, a line break or a page break.
+enum class RowText { kPlain = 0, kBreaks = 1 };
+
+// Made on first use for each row count and text and kept for the process's life.
+const HouseWorkload& HouseWorkloadWithRows(int rows, RowText text = RowText::kPlain);
 
 // Removes every workload's folder.
 void RemoveWorkloads();

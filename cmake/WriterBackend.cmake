@@ -57,5 +57,6 @@ if(FILL_HAVE_WRITER)
   add_dependencies(fillwriter uno_types)
 
   target_link_libraries(fillcore PUBLIC fillwriter)
-  set_property(SOURCE app/console_front.cpp APPEND PROPERTY COMPILE_DEFINITIONS FILL_WITH_WRITER)
+  set_property(SOURCE app/console_front.cpp app/usage.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    FILL_WITH_WRITER)
 endif()

@@ -1,14 +1,31 @@
 #include "datafile/table_section.h"
 
+#include <cstdint>
 #include <string>
 
 #include "datafile/row_line.h"
+#include "i18n/translation.h"
 
 namespace datafile {
 namespace {
 
 bool IsMarkerLine(const std::string& line) {
   return !line.empty() && line[0] == '#';
+}
+
+// The pieces of a row line that no column receives, joined as the line has them.
+void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine,
+                       const TableTarget& target) {
+  const size_t columns = static_cast<size_t>(target.columns);
+  const auto pieces = SplitRowLine(rowLine, SIZE_MAX);
+  if (pieces.size() <= columns) return;
+  std::string dropped;
+  for (size_t i = columns; i < pieces.size(); ++i) {
+    if (i > columns) dropped += ';';
+    dropped += pieces[i];
+  }
+  report.Add(word::FillReport::Kind::kDroppedPieces, "table " + std::to_string(target.table),
+             std::move(dropped));
 }
 
 }  // namespace
@@ -27,7 +44,7 @@ bool FindSection(DataFile& data, std::string_view markerText) {
 }
 
 bool FillTableSection(DataFile& data, word::WordConnection& word, const word::CodePage& codePage,
-                      const TableTarget& target) {
+                      const TableTarget& target, word::FillReport* report) {
   const int t = target.table;
   int row = 0;
   int column = 0;
@@ -36,8 +53,10 @@ bool FillTableSection(DataFile& data, word::WordConnection& word, const word::Co
     try {
       return request();
     } catch (const std::exception& e) {
-      std::string where = "table " + std::to_string(t);
-      if (row > 0) where += ", row " + std::to_string(row) + ", column " + std::to_string(column);
+      const std::string where =
+          row > 0 ? i18n::Tr("table %1, row %2, column %3",
+                             {std::to_string(t), std::to_string(row), std::to_string(column)})
+                  : i18n::Tr("table %1", {std::to_string(t)});
       throw word::WordError(where + ": " + e.what());
     }
   };
@@ -53,6 +72,7 @@ bool FillTableSection(DataFile& data, word::WordConnection& word, const word::Co
     column = 1;
     guarded([&] { word.TableCellSelect(t, rows, 1); });
     const auto values = SplitRowLine(data.CurrentLine(), target.cellValueCount);
+    if (report != nullptr) NoteDroppedPieces(*report, data.CurrentLine(), target);
 
     row = 0;
     rows = guarded([&] { return word.TableRowsCount(t); });

@@ -5,6 +5,7 @@
 
 #include "datafile/data_file.h"
 #include "word/code_page.h"
+#include "word/fill_report.h"
 #include "word/word_connection.h"
 
 namespace datafile {
@@ -23,8 +24,9 @@ struct TableTarget {
 // Copies the row lines after the section marker into the target table, adding a row below the
 // last one for each further row line. True when a line beginning with '#' ended the section
 // (it stays the current line); false at the end of data or at an empty line. A failing Word
-// request raises WordError naming the table, row and column.
+// request raises WordError naming the table, row and column. A row line with more pieces than
+// the columns typed is noted in the report, when there is one.
 bool FillTableSection(DataFile& data, word::WordConnection& word, const word::CodePage& codePage,
-                      const TableTarget& target);
+                      const TableTarget& target, word::FillReport* report = nullptr);
 
 }  // namespace datafile

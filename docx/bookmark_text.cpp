@@ -42,6 +42,18 @@ void RequirePlaced(const Bookmark& bookmark) {
   }
 }
 
+// Whether the end mark stands at the start of a paragraph, before any visible content, right
+// after another paragraph: its range ends with that paragraph's mark.
+bool EndsWithParagraphMark(pugi::xml_node end) {
+  pugi::xml_node paragraph = end.parent();
+  if (!wml::IsParagraph(paragraph) || !wml::IsParagraph(paragraph.previous_sibling())) return false;
+  for (pugi::xml_node node = wml::FirstContentChild(paragraph); node != end;
+       node = node.next_sibling()) {
+    if (wml::HasVisibleContent(node)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const Bookmark& RequireBookmark(const Document& document, std::string_view name) {
@@ -57,10 +69,10 @@ const Bookmark& RequireBookmark(const Document& document, std::string_view name)
   return *bookmark;
 }
 
-Point InsertAfterBookmark(const Bookmark& bookmark, std::string_view text) {
+Point InsertAfterBookmark(Document& document, const Bookmark& bookmark, std::string_view text) {
   RequirePlaced(bookmark);
   const Point at = PointAfter(bookmark.end);
-  return InsertText(at, text, {FormatAt(PointBefore(bookmark.end), false), std::nullopt});
+  return InsertText(document, at, text, {FormatAt(PointBefore(bookmark.end), false), std::nullopt});
 }
 
 Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string_view text,
@@ -71,11 +83,19 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   const pugi::xml_node end = bookmark.end;
   pugi::xml_node startParagraph = wml::ParagraphOf(start);
   pugi::xml_node endParagraph = wml::ParagraphOf(end);
+  if (startParagraph != endParagraph && EndsWithParagraphMark(end)) {
+    // Typing over a range that ends with a paragraph mark keeps that mark (Word's
+    // documentation does not say; so the next paragraph and a bookmark that starts there
+    // stay whole): the range ends with the text before it.
+    endParagraph = endParagraph.previous_sibling();
+    endParagraph.append_move(end);
+  }
   const std::vector<pugi::xml_node> between = NodesBetween(start, end, bookmark.name);
   const bool empty = startParagraph == endParagraph &&
                      std::none_of(between.begin(), between.end(), wml::HasVisibleContent);
   if (empty) {
-    return InsertText(PointAfter(end), text, {FormatAt(PointBefore(start), true), subscript});
+    return InsertText(document, PointAfter(end), text,
+                      {FormatAt(PointBefore(start), true), subscript});
   }
   if (startParagraph != endParagraph && startParagraph.parent() != endParagraph.parent()) {
     throw RequestError(Refusal::kCannotDo,
@@ -89,11 +109,12 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   for (pugi::xml_node node : between) {
     if ((first = wml::FirstRun(node, true))) break;
   }
-  pugi::xml_node look = end.parent().insert_child_before("w:r", end);
+  // In tracked deleted text the new text goes after the deletion.
+  Point at = OutsideDeletion(PointBefore(end));
+  pugi::xml_node look =
+      at.before ? at.parent.insert_child_before("w:r", at.before) : at.parent.append_child("w:r");
   wml::CopyRunProperties(look, first ? first.child("w:rPr") : FormatAt(PointAfter(start), true));
-
-  const Point keep = PointBefore(look);
-  for (pugi::xml_node node : between) RemoveKeepingMarks(document, node, keep);
+  RemoveTypedOver(document, between, look);
   if (startParagraph != endParagraph) {
     // The two paragraphs join; the joined one keeps the mark of the last.
     const pugi::xml_node front = wml::FirstContentChild(endParagraph);
@@ -113,7 +134,8 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   end.parent().remove_child(end);
   document.ForgetBookmark(name);
 
-  const Point after = InsertText(PointBefore(look), text, {look.child("w:rPr"), subscript});
+  const Point after =
+      InsertText(document, PointBefore(look), text, {look.child("w:rPr"), subscript});
   const Point result{after.parent, look.next_sibling()};
   look.parent().remove_child(look);
   return result;

@@ -16,7 +16,7 @@ const Bookmark& RequireBookmark(const Document& document, std::string_view name)
 // like the text just before it (or the paragraph mark when there is none). Neither the
 // bookmark nor its range grows over the new text, so a second insertion lands before the
 // first. Returns the point after the inserted text.
-Point InsertAfterBookmark(const Bookmark& bookmark, std::string_view text);
+Point InsertAfterBookmark(Document& document, const Bookmark& bookmark, std::string_view text);
 
 // Typing over the selected bookmark. A bookmark with content loses it, and the bookmark
 // itself goes, as in Word: the new text looks like the first character of the old content.

@@ -61,7 +61,7 @@ std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
     }
     pugi::xml_node paragraph = child.child("w:p");
     RowPattern::Cell cell{"<w:tc>" + Print(child.child("w:tcPr")), Print(paragraph.child("w:pPr")),
-                          "<w:r>"};
+                          "<w:r>", child};
     // The run that typing over the cell makes looks like the paragraph mark.
     pugi::xml_node run = pattern->prototype.append_child("w:r");
     wml::CopyRunProperties(run, wml::ParagraphMarkProperties(paragraph));
@@ -72,7 +72,27 @@ std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
   return pattern;
 }
 
-void AppendCompactRow(std::string& out, const Row& row) {
+// Text that one run of plain text holds as it stands: no tab, break or paragraph mark.
+bool IsPlain(std::string_view utf8) {
+  for (char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+// The cell with text typed into it as the row's XML takes it, the way MaterializeRows types
+// it; scratch holds the copy meanwhile, so each such cell costs time in its own size only.
+void AppendTypedCell(std::string& out, const RowPattern::Cell& cell, std::string_view text,
+                     pugi::xml_document& scratch) {
+  pugi::xml_node tc = scratch.append_copy(cell.tc);
+  pugi::xml_node paragraph = tc.child("w:p");
+  InsertText(EndOfParagraph(paragraph), text,
+             {wml::ParagraphMarkProperties(paragraph), std::nullopt});
+  out += Print(tc);
+  scratch.remove_child(tc);
+}
+
+void AppendCompactRow(std::string& out, const Row& row, pugi::xml_document& scratch) {
   const RowPattern& pattern = *row.pattern;
   if (pattern.cells.empty() && pattern.rowStart == "<w:tr>") {
     out += "<w:tr/>";
@@ -82,6 +102,10 @@ void AppendCompactRow(std::string& out, const Row& row) {
   for (size_t c = 0; c < pattern.cells.size(); ++c) {
     const RowPattern::Cell& cell = pattern.cells[c];
     const std::string& text = row.texts[c];
+    if (!IsPlain(text)) {
+      AppendTypedCell(out, cell, text, scratch);
+      continue;
+    }
     out += cell.start;
     if (cell.pPr.empty() && text.empty()) {
       out += "<w:p/>";
@@ -101,8 +125,6 @@ void AppendCompactRow(std::string& out, const Row& row) {
   out += "</w:tr>";
 }
 
-// Word nests a few dozen levels at most; a hostile part nested far deeper is refused before
-// any request walks it.
 }  // namespace
 
 std::string Document::Serialize() const {
@@ -132,12 +154,13 @@ std::string Document::Serialize() const {
 // else by pugixml.
 void Document::PrintWithCompactRows(std::string& out) const {
   std::unordered_set<pugi::xml_node_struct*> byHand;
-  std::unordered_map<pugi::xml_node_struct*, const Table*> lastXmlRow;  // w:tr -> its table
+  std::unordered_map<pugi::xml_node_struct*, const Table*>
+      lastXmlRow;  // the last XML row's slot -> its table
   for (const Table& table : tables_) {
     if (table.rows.empty() || !table.rows.back().IsCompact()) continue;
     for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row) {
       if (!row->IsCompact()) {
-        lastXmlRow[row->tr.internal_object()] = &table;
+        lastXmlRow[wml::RowSlot(row->tr, true).internal_object()] = &table;
         break;
       }
     }
@@ -150,13 +173,14 @@ void Document::PrintWithCompactRows(std::string& out) const {
     }
   } writer;
   writer.out = &out;
+  pugi::xml_document scratch;
   const auto print = [&](const auto& self, pugi::xml_node node) -> void {
     if (byHand.count(node.internal_object()) == 0) {
       node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
       auto table = lastXmlRow.find(node.internal_object());
       if (table == lastXmlRow.end()) return;
       for (const Row& row : table->second->rows) {
-        if (row.IsCompact()) AppendCompactRow(out, row);
+        if (row.IsCompact()) AppendCompactRow(out, row, scratch);
       }
       return;
     }
@@ -207,15 +231,15 @@ void Document::MaterializeRows() {
     for (size_t i = 0; i < table.rows.size(); ++i) {
       Row& row = table.rows[i];
       if (!row.IsCompact()) {
-        previous = row.tr;
+        previous = wml::RowSlot(row.tr, true);
         continue;
       }
-      row.tr = table.tbl.insert_copy_after(row.pattern->prototype.first_child(), previous);
-      for (pugi::xml_node tc : row.tr.children("w:tc")) row.cells.push_back(tc);
+      row.tr = previous.parent().insert_copy_after(row.pattern->prototype.first_child(), previous);
+      row.cells = XmlRow(row.tr).cells;
       for (size_t c = 0; c < row.cells.size(); ++c) {
         if (row.texts[c].empty()) continue;
         pugi::xml_node paragraph = row.cells[c].child("w:p");
-        InsertText(EndOfParagraph(paragraph), row.texts[c],
+        InsertText(*this, EndOfParagraph(paragraph), row.texts[c],
                    {wml::ParagraphMarkProperties(paragraph), std::nullopt});
       }
       row.pattern.reset();

@@ -1,6 +1,7 @@
 #include "docx/document.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
@@ -46,6 +47,28 @@ pugi::xml_node NextSiblingElement(pugi::xml_node node) {
   return node;
 }
 
+// The table whose last row a block-level bookmark end follows: the end stands in the table
+// after its rows, or right after the table, with only marks between.
+pugi::xml_node TableEndedBy(pugi::xml_node mark) {
+  if (!wml::Is(mark, "w:bookmarkEnd")) return {};
+  pugi::xml_node before = mark.previous_sibling();
+  while (before && (before.type() != pugi::node_element || wml::IsBookmarkMark(before))) {
+    before = before.previous_sibling();
+  }
+  if (wml::IsTable(before)) return before;
+  const pugi::xml_node table = wml::TableOf(mark);
+  return table && !wml::NextRow(mark) ? table : pugi::xml_node();
+}
+
+// The paragraph that follows a table; a table that ends the body gets the paragraph that Word
+// keeps after every table.
+pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body) {
+  if (pugi::xml_node next = NextParagraphInOrder(table, body)) return next;
+  pugi::xml_node sectPr = body.last_child();
+  return wml::Is(sectPr, "w:sectPr") ? body.insert_child_before("w:p", sectPr)
+                                     : body.append_child("w:p");
+}
+
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -67,7 +90,50 @@ uint32_t FoldCodePoint(uint32_t c) {
   return c;
 }
 
-void RequireSaneNesting(const pugi::xml_document& dom, const std::string& shownName) {
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                                   pugi::parse_comments | pugi::parse_ws_pcdata_single;
+
+// A part parsed in place; PackageError naming the part when it is not well-formed.
+void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& partName,
+               const std::string& shownName) {
+  // Word writes UTF-8, but a part in UTF-16 (its byte-order mark or its first characters say
+  // so) is valid XML too: pugixml converts it, and it is written back as UTF-8.
+  const pugi::xml_parse_result result =
+      dom.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
+  if (!result) {
+    throw PackageError("the template " + shownName + " is damaged: its " + partName +
+                       " is not well-formed XML (" + result.description() + " at byte " +
+                       std::to_string(result.offset) + ")");
+  }
+  if (result.encoding != pugi::encoding_utf8) {
+    pugi::xml_node declaration = dom.first_child();
+    if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding")) {
+      declaration.attribute("encoding").set_value("UTF-8");
+    }
+  }
+}
+
+std::string PrintPart(const pugi::xml_document& dom) {
+  struct : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+      out.append(static_cast<const char*>(data), size);
+    }
+  } writer;
+  dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return std::move(writer.out);
+}
+
+// Inside the mc:Fallback of an mc:AlternateContent: the copy for readers without the choice.
+bool InFallback(pugi::xml_node node) {
+  for (; node; node = node.parent()) {
+    if (wml::Is(node, "mc:Fallback")) return true;
+  }
+  return false;
+}
+
+void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partName,
+                        const std::string& shownName) {
   constexpr int kMaxDepth = 256;
   struct Walker : pugi::xml_tree_walker {
     bool tooDeep = false;
@@ -78,9 +144,8 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& shownN
   } walker;
   const_cast<pugi::xml_document&>(dom).traverse(walker);
   if (walker.tooDeep) {
-    throw PackageError("the template " + shownName +
-                       " is refused as unsafe: its word/document.xml nests " +
-                       "elements more than " + std::to_string(kMaxDepth) + " levels deep");
+    throw PackageError("the template " + shownName + " is refused as unsafe: its " + partName +
+                       " nests elements more than " + std::to_string(kMaxDepth) + " levels deep");
   }
 }
 
@@ -112,17 +177,36 @@ std::string FoldBookmarkName(std::string_view name) {
   return out;
 }
 
-Document::Document(std::string documentXml, std::string shownName)
-    : xml_(std::move(documentXml)), shownName_(std::move(shownName)) {
-  const unsigned options = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
-                           pugi::parse_comments | pugi::parse_ws_pcdata_single;
-  const pugi::xml_parse_result result =
-      dom_.load_buffer_inplace(xml_.data(), xml_.size(), options, pugi::encoding_utf8);
-  if (!result) {
-    throw PackageError("the template " + shownName_ +
-                       " is damaged: its word/document.xml is not well-formed XML (" +
-                       result.description() + " at byte " + std::to_string(result.offset) + ")");
+uint64_t EstimatedModelSize(std::string_view documentXml) {
+  constexpr uint64_t kNodeSize = 64;
+  constexpr uint64_t kAttributeSize = 40;
+  const auto tags = static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '<'));
+  const auto attributes =
+      static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '='));
+  return documentXml.size() + tags * kNodeSize + attributes * kAttributeSize;
+}
+
+// Every part the model parses draws on one budget: the template's parts together may not cost
+// more memory than the limit.
+void Document::ChargeModel(std::string_view xml, const std::string& partName) {
+  const uint64_t cost = EstimatedModelSize(xml);
+  if (cost > modelBudget_) {
+    const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+    throw PackageError("the template " + shownName_ + " is refused as unsafe: reading its " +
+                       partName + " (" + mib(xml.size()) + " MiB of XML) would take about " +
+                       mib(cost) + " MiB of memory, beyond the limit of " + mib(limitModelSize_) +
+                       " MiB");
   }
+  modelBudget_ -= cost;
+}
+
+Document::Document(std::string documentXml, std::string shownName, const DocumentLimits& limits)
+    : xml_(std::move(documentXml)),
+      shownName_(std::move(shownName)),
+      limitModelSize_(limits.maxModelSize),
+      modelBudget_(limits.maxModelSize) {
+  ChargeModel(xml_, "word/document.xml");
+  ParsePart(dom_, xml_, "word/document.xml", shownName_);
   pugi::xml_node root = dom_.document_element();
   if (!wml::Is(root, "w:document")) {
     throw PackageError("the template " + shownName_ +
@@ -133,9 +217,37 @@ Document::Document(std::string documentXml, std::string shownName)
   if (!body_) {
     throw PackageError("the template " + shownName_ + " has no document body in word/document.xml");
   }
-  RequireSaneNesting(dom_, shownName_);
+  RequireSaneNesting(dom_, "word/document.xml", shownName_);
   IndexTables(body_);
-  IndexBookmarks();
+  IndexBookmarks(body_);
+}
+
+void Document::AddStoryPart(const std::string& partName, std::string xml) {
+  auto story = std::make_unique<StoryPart>();
+  story->name = partName;
+  story->xml = std::move(xml);
+  ChargeModel(story->xml, partName);
+  ParsePart(story->dom, story->xml, partName, shownName_);
+  const pugi::xml_node root = story->dom.document_element();
+  if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr")) {
+    throw PackageError("the template " + shownName_ + " is damaged: its " + partName +
+                       " has the root element <" + std::string(root.name()) +
+                       ">, not a header or footer");
+  }
+  RequireSaneNesting(story->dom, partName, shownName_);
+  IndexBookmarks(root);
+  // What the indexing moved is no change of the part.
+  story->loaded = PrintPart(story->dom);
+  stories_.push_back(std::move(story));
+}
+
+std::vector<std::pair<std::string, std::string>> Document::ChangedStoryParts() const {
+  std::vector<std::pair<std::string, std::string>> changed;
+  for (const auto& story : stories_) {
+    std::string now = PrintPart(story->dom);
+    if (now != story->loaded) changed.emplace_back(story->name, std::move(now));
+  }
+  return changed;
 }
 
 void Document::IndexTables(pugi::xml_node container) {
@@ -146,23 +258,28 @@ void Document::IndexTables(pugi::xml_node container) {
     }
     if (!wml::IsTable(child)) continue;
     Table table{child, {}};
-    for (pugi::xml_node tr : child.children("w:tr")) {
-      Row row;
-      row.tr = tr;
-      for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
+    for (pugi::xml_node tr = wml::FirstRow(child); tr; tr = wml::NextRow(tr)) {
       rowIndex_[tr.internal_object()] = table.rows.size();
-      table.rows.push_back(std::move(row));
+      table.rows.push_back(XmlRow(tr));
     }
     tableIndex_[child.internal_object()] = tables_.size();
     tables_.push_back(std::move(table));
   }
 }
 
-void Document::IndexBookmarks() {
+void Document::IndexBookmarks(pugi::xml_node root) {
   std::unordered_map<std::string, pugi::xml_node> open;  // w:id -> start without its end yet
   std::vector<pugi::xml_node> starts;
   std::vector<pugi::xml_node> blockLevel;  // marks that stand between paragraphs
-  for (pugi::xml_node node = body_.first_child(); node; node = NextInOrder(node, body_)) {
+  const auto add = [&](Bookmark bookmark) {
+    std::string key = FoldBookmarkName(bookmark.name);
+    if (bookmarks_.count(key) != 0 && InFallback(bookmark.start)) {
+      fallbackCopies_.emplace(std::move(key), std::move(bookmark));
+    } else {
+      bookmarks_.emplace(std::move(key), std::move(bookmark));
+    }
+  };
+  for (pugi::xml_node node = root.first_child(); node; node = NextInOrder(node, root)) {
     const bool isStart = wml::Is(node, "w:bookmarkStart");
     if (!isStart && !wml::Is(node, "w:bookmarkEnd")) continue;
     if (!wml::ParagraphOf(node)) blockLevel.push_back(node);
@@ -174,34 +291,57 @@ void Document::IndexBookmarks() {
     }
     auto found = open.find(id);
     if (found == open.end()) continue;  // an end without its start marks nothing
-    Bookmark bookmark{found->second.attribute("w:name").value(), found->second, node};
-    bookmarks_.emplace(FoldBookmarkName(bookmark.name), std::move(bookmark));
+    add(Bookmark{found->second.attribute("w:name").value(), found->second, node});
     open.erase(found);
   }
-  for (const auto& [id, start] : open) {
-    Bookmark bookmark{start.attribute("w:name").value(), start, {}};
-    bookmarks_.emplace(FoldBookmarkName(bookmark.name), std::move(bookmark));
-  }
+  for (const auto& [id, start] : open) add(Bookmark{start.attribute("w:name").value(), start, {}});
 
   // A mark between paragraphs (around a whole paragraph, a row or a table) is moved into the
   // paragraph where its position falls: before the next paragraph's text, or, when no
-  // paragraph follows in the same container, after the previous paragraph's text. So text
-  // inserted after a bookmark that ends with a paragraph mark starts the next paragraph, and
-  // at the document's end goes before the final mark, as Word's Range.InsertAfter does. Every
-  // request then finds both marks of a bookmark inside paragraphs. Marks that go to the start
-  // of a paragraph are moved last to first, so that they keep their order.
+  // paragraph follows in the same container, after the previous paragraph's text (before the
+  // next one's when none precedes). So text inserted after a bookmark that ends with a
+  // paragraph mark starts the next paragraph, and at the document's end goes before the final
+  // mark, as Word's Range.InsertAfter does. Every request then finds both marks of a bookmark
+  // inside paragraphs. Marks that go to the start of a paragraph are moved last to first, so
+  // that they keep their order.
+  // The end of an empty bookmark whose marks stand in the same place (between rows, say) goes
+  // where its start goes, so that it stays after it.
   std::vector<std::pair<pugi::xml_node, pugi::xml_node>> toStart;  // mark, paragraph
+  struct Moved {
+    pugi::xml_node parent, next, target;  // where the start stood, and where it goes
+  };
+  std::unordered_map<std::string, Moved> startsMoved;  // by w:id
   for (pugi::xml_node mark : blockLevel) {
     pugi::xml_node next = NextSiblingElement(mark);
+    // Word writes displacedByCustomXml when a mark belongs inside the content control or custom
+    // XML element next to it: at the start of the next one, or at the end of the previous one.
+    const std::string_view displaced = mark.attribute("w:displacedByCustomXml").value();
     pugi::xml_node target;
-    if (wml::IsParagraph(next)) {
+    const std::string id = mark.attribute("w:id").value();
+    auto start = startsMoved.find(id);
+    if (start != startsMoved.end() && start->second.parent == mark.parent() &&
+        start->second.next == next) {
+      target = start->second.target;
+    } else if (const pugi::xml_node table = TableEndedBy(mark)) {
+      // An end after a table's last row: the range holds the whole table, and text after it
+      // starts the paragraph that follows the table, as after a range that ends with a
+      // paragraph mark.
+      target = ParagraphAfterTable(table, root);
+    } else if (wml::IsParagraph(next) && displaced != "prev") {
       target = next;
-    } else if (wml::Is(mark, "w:bookmarkStart")) {
-      target = NextParagraphInOrder(mark, body_);
+    } else if (wml::Is(mark, "w:bookmarkStart") ? displaced != "prev" : displaced == "next") {
+      target = NextParagraphInOrder(mark, root);
+      if (target && wml::Is(mark, "w:bookmarkStart"))
+        startsMoved[id] = {mark.parent(), next, target};
+    }
+    pugi::xml_node previous;
+    if (!target && !(previous = PreviousParagraphInOrder(mark, root))) {
+      // Nothing before it, at the start of the body (before a content control, say).
+      target = NextParagraphInOrder(mark, root);
     }
     if (target) {
       toStart.emplace_back(mark, target);
-    } else if (pugi::xml_node previous = PreviousParagraphInOrder(mark, body_)) {
+    } else if (previous) {
       previous.append_move(mark);
     }
   }
@@ -213,6 +353,19 @@ void Document::IndexBookmarks() {
       it->second.append_move(it->first);
     }
   }
+
+  // Where one bookmark ends and another starts at the same place, the end comes first: text
+  // inserted after the first bookmark then stands outside the second, and typing over the
+  // second never takes it away.
+  for (const auto& [key, bookmark] : bookmarks_) {
+    if (!bookmark.end) continue;
+    pugi::xml_node before;
+    for (pugi::xml_node mark = bookmark.end.previous_sibling();
+         wml::IsBookmarkMark(mark) && mark != bookmark.start; mark = mark.previous_sibling()) {
+      if (wml::Is(mark, "w:bookmarkStart")) before = mark;
+    }
+    if (before) before.parent().insert_move_before(bookmark.end, before);
+  }
 }
 
 const Bookmark* Document::FindBookmark(std::string_view name) const {
@@ -220,8 +373,15 @@ const Bookmark* Document::FindBookmark(std::string_view name) const {
   return found == bookmarks_.end() ? nullptr : &found->second;
 }
 
+const Bookmark* Document::FindFallbackCopy(std::string_view name) const {
+  auto found = fallbackCopies_.find(FoldBookmarkName(name));
+  return found == fallbackCopies_.end() ? nullptr : &found->second;
+}
+
 void Document::ForgetBookmark(std::string_view name) {
+  // A bookmark's marks go with its copy's (its text box goes whole, or both are typed over).
   bookmarks_.erase(FoldBookmarkName(name));
+  fallbackCopies_.erase(FoldBookmarkName(name));
 }
 
 std::optional<size_t> Document::IndexOf(pugi::xml_node tbl) const {
@@ -230,18 +390,19 @@ std::optional<size_t> Document::IndexOf(pugi::xml_node tbl) const {
   return found->second;
 }
 
-void Document::IndexInsertedRow(pugi::xml_node tr) {
-  auto table = tableIndex_.find(tr.parent().internal_object());
-  if (table == tableIndex_.end()) return;
-  std::vector<Row>& rows = tables_[table->second].rows;
-  size_t position = 0;
-  if (pugi::xml_node previous = tr.previous_sibling("w:tr")) {
-    position = rowIndex_.at(previous.internal_object()) + 1;
-  }
+Row XmlRow(pugi::xml_node tr) {
   Row row;
   row.tr = tr;
-  for (pugi::xml_node tc : tr.children("w:tc")) row.cells.push_back(tc);
-  rows.insert(rows.begin() + static_cast<ptrdiff_t>(position), std::move(row));
+  for (pugi::xml_node tc = wml::FirstCell(tr); tc; tc = wml::NextCell(tc)) row.cells.push_back(tc);
+  return row;
+}
+
+void Document::IndexInsertedRow(pugi::xml_node tr, pugi::xml_node source, bool below) {
+  auto table = tableIndex_.find(wml::TableOf(tr).internal_object());
+  if (table == tableIndex_.end()) return;
+  std::vector<Row>& rows = tables_[table->second].rows;
+  const size_t position = rowIndex_.at(source.internal_object()) + (below ? 1 : 0);
+  rows.insert(rows.begin() + static_cast<ptrdiff_t>(position), XmlRow(tr));
   for (size_t i = position; i < rows.size(); ++i) rowIndex_[rows[i].tr.internal_object()] = i;
 }
 
@@ -262,6 +423,24 @@ void Document::ForgetTablesWithin(pugi::xml_node subtree) {
       std::remove_if(tables_.begin(), tables_.end(), [](const Table& t) { return !t.tbl; }),
       tables_.end());
   RenumberTables(first);
+}
+
+std::string Document::NewMarkupId() {
+  if (!nextMarkupId_) {
+    long long highest = -1;
+    for (pugi::xml_node node = dom_.document_element(); node;
+         node = NextInOrder(node, dom_.document_element())) {
+      // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
+      const char* id =
+          (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
+      char* stop = nullptr;
+      const long long value = std::strtoll(id, &stop, 10);
+      // Ids beyond 2^62 cannot meet the ones counted up from below them.
+      if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
+    }
+    nextMarkupId_ = highest + 1;
+  }
+  return std::to_string((*nextMarkupId_)++);
 }
 
 void Document::RenumberTables(size_t from) {

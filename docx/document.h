@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace docx {
@@ -28,6 +30,7 @@ struct RowPattern {
     std::string start;     // <w:tc> and its properties
     std::string pPr;       // the paragraph's properties, possibly empty
     std::string runStart;  // <w:r> and the run properties that typed text gets
+    pugi::xml_node tc;     // the cell in the prototype
   };
   pugi::xml_document prototype;  // one w:tr, no text
   std::string rowStart;          // <w:tr> and the row's properties
@@ -47,16 +50,31 @@ struct Row {
   size_t CellCount() const { return pattern ? pattern->cells.size() : cells.size(); }
 };
 
+// An XML row with its cells as Word counts them.
+Row XmlRow(pugi::xml_node tr);
+
 struct Table {
   pugi::xml_node tbl;
   std::vector<Row> rows;
 };
 
+struct DocumentLimits {
+  // What the parsed part may cost, estimated before parsing: the text itself, and a node for
+  // every element and text (about one per '<', 64 bytes each), a record for every attribute
+  // (one per '=', 40 bytes each). A part of tiny elements costs some 17 bytes per byte of XML;
+  // Word documents 4 to 6 (the largest seen, 12.6 MB of XML, about 62 MiB).
+  uint64_t maxModelSize = uint64_t{1} << 30;
+};
+
+// The estimate that DocumentLimits bounds, in bytes.
+uint64_t EstimatedModelSize(std::string_view documentXml);
+
 class Document {
  public:
-  // Parses word/document.xml. shownName names the template in messages. Malformed XML or a
-  // part that is no Word document raises PackageError.
-  Document(std::string documentXml, std::string shownName);
+  // Parses word/document.xml. shownName names the template in messages. Malformed XML, a part
+  // that is no Word document, or one that would cost more than the limits allow, raises
+  // PackageError.
+  Document(std::string documentXml, std::string shownName, const DocumentLimits& limits = {});
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -66,9 +84,23 @@ class Document {
   // The main document part as it now reads.
   std::string Serialize() const;
 
+  // Loads a header or footer part (w:hdr, w:ftr) beside the main part: its bookmarks join the
+  // document's, as Word's Bookmarks collection holds the bookmarks of every story. A name that
+  // the main part or an earlier part already has keeps that bookmark. PackageError as for the
+  // main part when the part cannot be parsed.
+  void AddStoryPart(const std::string& partName, std::string xml);
+  // The header and footer parts that the requests have changed, name -> XML as it now reads;
+  // the others are to be kept byte for byte.
+  std::vector<std::pair<std::string, std::string>> ChangedStoryParts() const;
+
   // The bookmark of that name, compared as Word does, without regard to case; nullptr if none.
+  // Hidden bookmarks (_GoBack, _Toc...) are found like any other: Word's Bookmarks.ShowHidden
+  // decides what the collection lists, and code uses them by name.
   const Bookmark* FindBookmark(std::string_view name) const;
-  // Takes a bookmark whose marks the caller has removed out of the index.
+  // The same bookmark in the mc:Fallback copy of the text box that holds it (a text box that
+  // Word writes twice, for readers of each kind), or nullptr when it has none.
+  const Bookmark* FindFallbackCopy(std::string_view name) const;
+  // Takes a bookmark whose marks the caller has removed out of the index, with its fallback copy.
   void ForgetBookmark(std::string_view name);
 
   // The top-level tables of the main body in document order.
@@ -79,7 +111,7 @@ class Document {
 
   // Adds count compact rows below the last row of the table at index, like that row.
   void AppendCompactRows(size_t table, size_t count);
-  // Types text (plain: no breaks, tabs or control characters) over a compact row's cell.
+  // Types text over a compact row's cell: any text that the document can hold.
   void SetCompactText(size_t table, size_t row, size_t column, std::string text);
   bool HasCompactRows() const { return compactRows_ > 0; }
   // Turns every compact row into XML, exactly as the row requests would have made it.
@@ -88,28 +120,46 @@ class Document {
   void SetCompactRowsEnabled(bool enabled) { compactEnabled_ = enabled; }
   bool CompactRowsEnabled() const { return compactEnabled_; }
 
-  // Records a row that the caller has just inserted into a table. Appending costs O(1); a row
-  // inserted elsewhere renumbers the rows after it.
-  void IndexInsertedRow(pugi::xml_node tr);
+  // Records a row tr that the caller has just inserted below or above the row source of the
+  // same table. Appending costs O(1); a row inserted elsewhere renumbers the rows after it.
+  void IndexInsertedRow(pugi::xml_node tr, pugi::xml_node source, bool below);
   // Takes the tables within a subtree that the caller is about to remove out of the index.
   void ForgetTablesWithin(pugi::xml_node subtree);
 
+  // A w:id for a revision or a content control that the engine adds where it splits one in
+  // two: above every w:id of the main part, so that no id that must be unique is used twice.
+  // The first call reads the part once.
+  std::string NewMarkupId();
+
  private:
   void IndexTables(pugi::xml_node container);
-  void IndexBookmarks();
+  void IndexBookmarks(pugi::xml_node root);
   void RenumberTables(size_t from);
   void PrintWithCompactRows(std::string& out) const;
+  void ChargeModel(std::string_view xml, const std::string& partName);
 
   std::string xml_;  // the parsed buffer; pugixml parses it in place
   std::string shownName_;
+  uint64_t limitModelSize_;
+  uint64_t modelBudget_;  // what the parts not parsed yet may still cost
   pugi::xml_document dom_;
   pugi::xml_node body_;
-  std::unordered_map<std::string, Bookmark> bookmarks_;  // key: the name case-folded
+  std::unordered_map<std::string, Bookmark> bookmarks_;       // key: the name case-folded
+  std::unordered_map<std::string, Bookmark> fallbackCopies_;  // the same key
+  // A header or footer part: its parsed buffer and DOM, and the XML as it read when loaded.
+  struct StoryPart {
+    std::string name;
+    std::string xml;
+    pugi::xml_document dom;
+    std::string loaded;
+  };
+  std::vector<std::unique_ptr<StoryPart>> stories_;
   std::vector<Table> tables_;
   std::unordered_map<pugi::xml_node_struct*, size_t> tableIndex_;  // w:tbl -> index in tables_
   std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows
   size_t compactRows_ = 0;
   bool compactEnabled_ = true;
+  std::optional<long long> nextMarkupId_;
 };
 
 // A bookmark name folded for comparison without regard to case: Latin, Latin-1 and Cyrillic

@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "docx/docx_error.h"
+#include "docx/interruption.h"
 
 extern char** environ;
 
@@ -67,6 +69,7 @@ class TempFolder {
       throw PackageError("cannot make a temporary folder for converting the template");
     }
     path_ = pattern;
+    cleanup_.emplace(path_.string());
   }
   ~TempFolder() {
     std::error_code ignored;
@@ -76,6 +79,7 @@ class TempFolder {
 
  private:
   fs::path path_;
+  std::optional<InterruptCleanupPath> cleanup_;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -106,7 +110,11 @@ int Run(const std::vector<std::string>& args, const fs::path& log, std::chrono::
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  // The office starts with no signal blocked, whatever the program blocks for its own handling.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -114,6 +122,7 @@ int Run(const std::vector<std::string>& args, const fs::path& log, std::chrono::
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0)
     throw PackageError(std::string("cannot start LibreOffice: ") + std::strerror(spawned));
+  const InterruptCleanupGroup office(pid);
 
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
   for (;;) {

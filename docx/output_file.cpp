@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "docx/docx_error.h"
+#include "docx/interruption.h"
 
 namespace docx {
 namespace {
@@ -45,7 +46,8 @@ void Publish(const std::string& temp, const std::string& path, bool force) {
 
 }  // namespace
 
-void WriteFileWhole(const std::string& path, std::string_view bytes, bool force) {
+void WriteFileWhole(const std::string& path, bool force,
+                    const std::function<void(const std::string& temporaryPath)>& write) {
   std::error_code error;
   if (!force && std::filesystem::exists(path, error)) throw PackageError(Refused(path));
 
@@ -60,26 +62,19 @@ void WriteFileWhole(const std::string& path, std::string_view bytes, bool force)
     throw PackageError("cannot write the output " + path + ": cannot create a file in " +
                        folder.string() + ": " + std::strerror(errno));
   }
+  const InterruptCleanupPath cleanup(temp);
   // The output gets the permissions of any new file, not mkstemp's private ones.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  int failure = 0;
-  while (left > 0 && failure == 0) {
-    const ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno != EINTR) failure = errno;
-      continue;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
+  ::close(fd);
   try {
+    write(temp);
+    // The file as written may have replaced the one made here: flush it by its name.
+    const int written = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    int failure = written < 0 ? errno : 0;
+    if (failure == 0 && ::fsync(written) != 0) failure = errno;
+    if (written >= 0) ::close(written);
     if (failure != 0) {
       throw PackageError("cannot write the output " + path + ": " + std::strerror(failure));
     }
@@ -88,6 +83,10 @@ void WriteFileWhole(const std::string& path, std::string_view bytes, bool force)
     ::unlink(temp.c_str());
     throw;
   }
+}
+
+zip_source_t* ZipFileSource(const std::string& path, zip_error_t* error) {
+  return zip_source_file_create(path.c_str(), 0, -1, error);
 }
 
 }  // namespace docx

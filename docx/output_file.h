@@ -1,15 +1,23 @@
 // Writing the filled document: whole or not at all.
 #pragma once
 
+#include <zip.h>
+
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace docx {
 
-// Writes bytes to a temporary file in the output's folder and renames it over path. An
-// existing file at path is replaced only when force is set (it may hold the user's own edits);
-// otherwise PackageError says so and nothing is written. On any failure the temporary file is
-// removed and path is left as it was.
-void WriteFileWhole(const std::string& path, std::string_view bytes, bool force);
+// Writes the output through write, which receives the name of a new, empty temporary file in
+// the output's folder and fills it; that file is then flushed to disk and renamed over path.
+// An existing file at path is replaced only when force is set (it may hold the user's own
+// edits); otherwise PackageError says so and nothing is written. When write or anything after
+// it fails, the temporary file is removed and path is left as it was.
+void WriteFileWhole(const std::string& path, bool force,
+                    const std::function<void(const std::string& temporaryPath)>& write);
+
+// A libzip source over the file of that name, as the other functions here name files, for
+// writing a new archive into it; nullptr with error set when it cannot be made.
+zip_source_t* ZipFileSource(const std::string& path, zip_error_t* error);
 
 }  // namespace docx

@@ -45,22 +45,27 @@ HANDLE CreateTemporary(const std::string& path, std::string& temp) {
 
 }  // namespace
 
-void WriteFileWhole(const std::string& path, std::string_view bytes, bool force) {
+void WriteFileWhole(const std::string& path, bool force,
+                    const std::function<void(const std::string& temporaryPath)>& write) {
   if (!force && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) Refuse(path);
   std::string temp;
-  const HANDLE file = CreateTemporary(path, temp);
-  DWORD failure = 0;
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0 && failure == 0) {
-    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!WriteFile(file, data, chunk, &written, nullptr)) failure = GetLastError();
-    data += written;
-    left -= written;
+  CloseHandle(CreateTemporary(path, temp));
+  try {
+    write(temp);
+  } catch (...) {
+    DeleteFileA(temp.c_str());
+    throw;
   }
-  if (failure == 0 && !FlushFileBuffers(file)) failure = GetLastError();
-  if (!CloseHandle(file) && failure == 0) failure = GetLastError();
+  // The file as written may have replaced the one made here: flush it by its name.
+  DWORD failure = 0;
+  const HANDLE file =
+      CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    failure = GetLastError();
+  } else {
+    if (!FlushFileBuffers(file)) failure = GetLastError();
+    if (!CloseHandle(file) && failure == 0) failure = GetLastError();
+  }
   if (failure == 0) {
     SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     // Without force, the move fails on a file that appeared while the document was written.
@@ -71,6 +76,11 @@ void WriteFileWhole(const std::string& path, std::string_view bytes, bool force)
   DeleteFileA(temp.c_str());
   if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) Refuse(path);
   CannotWrite(path, failure);
+}
+
+// The ANSI name, as CreateFileA takes it; libzip's own zip_open reads names as UTF-8 here.
+zip_source_t* ZipFileSource(const std::string& path, zip_error_t* error) {
+  return zip_source_win32a_create(path.c_str(), 0, -1, error);
 }
 
 }  // namespace docx

@@ -2,11 +2,16 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <pugixml.hpp>
 
+#include "docx/compound_file.h"
 #include "docx/docx_error.h"
 #include "docx/legacy_conversion.h"
+#include "docx/output_file.h"
 
 namespace docx {
 namespace {
@@ -20,6 +25,13 @@ struct FileCloser {
 };
 using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
 
+constexpr const char* kRootRelationships = "_rels/.rels";
+constexpr const char* kWordMainPart = "word/document.xml";
+constexpr std::string_view kOfficeDocumentTypes[] = {
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument",
+};
+
 std::string ZipErrorText(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
   zip_error_fini(error);
@@ -30,6 +42,22 @@ std::string MiB(uint64_t bytes) {
   return std::to_string(bytes >> 20) + " MiB";
 }
 
+std::string Protected(const std::string& shownName) {
+  return "the template " + shownName +
+         " is protected by a password; open it in Word, remove the password (File, Info, "
+         "Protect Document) and save it again";
+}
+
+// Part names are compared without regard to ASCII case, as package readers do.
+std::string FoldPartName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// A read-only archive over bytes that the caller keeps alive and unchanged.
 Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
   zip_error_t error;
   zip_error_init(&error);
@@ -47,6 +75,117 @@ Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
   return Archive(archive);
 }
 
+// One part inflated, never beyond the limit, whatever size the archive declares.
+std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
+                      const std::string& shownName, const PackageLimits& limits) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+    throw PackageError("the template " + shownName + " is damaged: " + name + " cannot be read");
+  }
+  const std::string tooLarge = "the template " + shownName + " is refused as unsafe: its " + name +
+                               " inflates beyond " + MiB(limits.maxPartSize);
+  if (stat.size > limits.maxPartSize) throw PackageError(tooLarge);
+  ArchiveFile file(zip_fopen_index(archive, index, 0));
+  if (!file) {
+    throw PackageError("the template " + shownName + " cannot be read: " + name + ": " +
+                       zip_strerror(archive));
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(stat.size));
+  char buffer[1 << 16];
+  for (;;) {
+    const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      throw PackageError("the template " + shownName + " is damaged: " + name + ": " +
+                         zip_file_strerror(file.get()));
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<uint64_t>(got) > limits.maxPartSize)
+      throw PackageError(tooLarge);
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+std::string FolderOf(std::string_view partName) {
+  const size_t slash = partName.rfind('/');
+  return std::string(slash == std::string_view::npos ? "" : partName.substr(0, slash + 1));
+}
+
+// The relationships part of a part: word/document.xml -> word/_rels/document.xml.rels.
+std::string RelationshipsPartOf(std::string_view partName) {
+  const std::string folder = FolderOf(partName);
+  return folder + "_rels/" + std::string(partName.substr(folder.size())) + ".rels";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A relationship's target, relative to the folder of the part that holds the relationship, as
+// a part name: "../media/a%20b.png" from "word/" is "media/a b.png".
+std::string ResolveTarget(std::string_view folder, std::string_view target) {
+  target = target.substr(0, target.find_first_of("#?"));
+  std::string path = target.substr(0, 1) == "/" ? std::string(target.substr(1))
+                                                : std::string(folder) + std::string(target);
+  std::vector<std::string> segments;
+  size_t from = 0;
+  for (;;) {
+    const size_t slash = path.find('/', from);
+    std::string segment = path.substr(from, slash == std::string::npos ? slash : slash - from);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(std::move(segment));
+    }
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  std::string name;
+  for (const std::string& segment : segments) {
+    if (!name.empty()) name += '/';
+    for (size_t i = 0; i < segment.size(); ++i) {
+      if (segment[i] == '%' && i + 2 < segment.size() && HexDigit(segment[i + 1]) >= 0 &&
+          HexDigit(segment[i + 2]) >= 0) {
+        name += static_cast<char>(HexDigit(segment[i + 1]) * 16 + HexDigit(segment[i + 2]));
+        i += 2;
+      } else {
+        name += segment[i];
+      }
+    }
+  }
+  return name;
+}
+
+std::vector<Relationship> ParseRelationships(const std::string& xml, std::string_view folder,
+                                             const std::string& partName,
+                                             const std::string& shownName) {
+  pugi::xml_document dom;
+  if (!dom.load_buffer(xml.data(), xml.size())) {
+    throw PackageError("the template " + shownName + " is damaged: its " + partName +
+                       " is not well-formed XML");
+  }
+  std::vector<Relationship> relationships;
+  for (pugi::xml_node node : dom.document_element().children()) {
+    std::string_view element = node.name();
+    element =
+        element.substr(element.find(':') == std::string_view::npos ? 0 : element.find(':') + 1);
+    if (element != "Relationship") continue;
+    Relationship relationship;
+    relationship.id = node.attribute("Id").value();
+    relationship.type = node.attribute("Type").value();
+    relationship.external = std::string_view(node.attribute("TargetMode").value()) == "External";
+    const char* target = node.attribute("Target").value();
+    relationship.target = relationship.external ? target : ResolveTarget(folder, target);
+    relationships.push_back(std::move(relationship));
+  }
+  return relationships;
+}
+
 enum class Content { kZip, kOle2, kRtf, kOther };
 
 Content Recognise(std::string_view bytes) {
@@ -61,7 +200,32 @@ Content Recognise(std::string_view bytes) {
   return Content::kOther;
 }
 
+// An OLE2 file is converted only when it is a Word document: a password-protected package
+// (its EncryptedPackage stream) and other Office files are refused first.
+void RequireWordCompoundFile(std::string_view bytes, const std::string& shownName) {
+  const std::optional<std::vector<std::string>> names = CompoundFileRootNames(bytes);
+  if (!names) {
+    throw PackageError("the template " + shownName +
+                       " is damaged: it begins as a Word 97-2003 document, but its directory "
+                       "cannot be read");
+  }
+  bool word = false;
+  for (const std::string& name : *names) {
+    if (FoldPartName(name) == "encryptedpackage") throw PackageError(Protected(shownName));
+    word = word || FoldPartName(name) == "worddocument";
+  }
+  if (!word) {
+    throw PackageError("the template " + shownName +
+                       " is not a Word document: it is an OLE2 compound file without a "
+                       "WordDocument stream (another program's file)");
+  }
+}
+
 std::string ReadWholeFile(const std::string& path, const PackageLimits& limits) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw PackageError("the template " + path + " is a folder, not a Word document");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw PackageError("cannot read the template " + path +
@@ -94,12 +258,14 @@ Package Package::FromBytes(std::string bytes, const std::string& shownName,
     case Content::kZip:
       return FromZip(std::move(bytes), shownName, limits);
     case Content::kOle2:
-    case Content::kRtf: {
-      const LegacyKind kind =
-          Recognise(bytes) == Content::kRtf ? LegacyKind::kRtf : LegacyKind::kBinaryDoc;
-      return FromZip(ConvertLegacyDocument(bytes, kind, shownName, limits.conversionTimeLimit),
+      RequireWordCompoundFile(bytes, shownName);
+      return FromZip(ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
+                                           limits.conversionTimeLimit),
                      shownName, limits);
-    }
+    case Content::kRtf:
+      return FromZip(
+          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit),
+          shownName, limits);
     case Content::kOther:
       break;
   }
@@ -112,94 +278,125 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
                          const PackageLimits& limits) {
   Package package;
   package.shownName_ = shownName;
+  package.limits_ = limits;
   Archive archive = OpenArchive(archiveBytes, shownName);
-  const zip_int64_t index = zip_name_locate(archive.get(), kMainDocumentPart, ZIP_FL_NOCASE);
-  if (index < 0) {
-    throw PackageError("the template " + shownName +
-                       " is not a Word document: its package has no word/document.xml");
-  }
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-      (stat.valid & ZIP_STAT_SIZE) == 0) {
-    throw PackageError("the template " + shownName +
-                       " is damaged: word/document.xml cannot be read");
-  }
-  const std::string tooLarge = "the template " + shownName +
-                               " is refused as unsafe: its word/document.xml inflates beyond " +
-                               MiB(limits.maxPartSize);
-  if (stat.size > limits.maxPartSize) throw PackageError(tooLarge);
 
-  ArchiveFile file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!file) {
-    throw PackageError("the template " + shownName +
-                       " cannot be read: word/document.xml: " + zip_strerror(archive.get()));
-  }
-  // The declared size may lie: read no further than the limit.
-  std::string xml;
-  xml.reserve(static_cast<size_t>(stat.size));
-  char buffer[1 << 16];
-  for (;;) {
-    const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      throw PackageError("the template " + shownName +
-                         " is damaged: word/document.xml: " + zip_file_strerror(file.get()));
+  // Readers show one part of each name: a package with two is damaged, whichever they show.
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  std::map<std::string, std::string> spelled;  // folded -> as the package spells it
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (raw == nullptr || zip_stat_index(archive.get(), index, 0, &stat) != 0) {
+      throw PackageError("the template " + shownName + " is damaged: entry " +
+                         std::to_string(i + 1) + " of its package cannot be read");
     }
-    if (got == 0) break;
-    if (xml.size() + static_cast<uint64_t>(got) > limits.maxPartSize) throw PackageError(tooLarge);
-    xml.append(buffer, static_cast<size_t>(got));
+    const std::string folded = FoldPartName(raw);
+    if (!package.entries_.emplace(folded, index).second) {
+      throw PackageError("the template " + shownName + " is damaged: its package holds two parts " +
+                         (spelled[folded] == raw ? "named " + spelled[folded]
+                                                 : "named " + spelled[folded] + " and " + raw));
+    }
+    spelled[folded] = raw;
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+      throw PackageError(Protected(shownName));
+    }
   }
-  package.documentXml_ = std::move(xml);
-  file.reset();
+
+  // The main part is the one the package relationship names; a package without that
+  // relationship is read as Word names its main part.
+  package.mainPart_ = kWordMainPart;
+  if (package.entries_.count(kRootRelationships) != 0) {
+    const std::string rels = ReadEntry(archive.get(), package.entries_.at(kRootRelationships),
+                                       kRootRelationships, shownName, limits);
+    for (const Relationship& r : ParseRelationships(rels, "", kRootRelationships, shownName)) {
+      const bool main = r.type == kOfficeDocumentTypes[0] || r.type == kOfficeDocumentTypes[1];
+      if (main && !r.external && !r.target.empty()) {
+        package.mainPart_ = r.target;
+        break;
+      }
+    }
+  }
+  const auto main = package.entries_.find(FoldPartName(package.mainPart_));
+  if (main == package.entries_.end()) {
+    throw PackageError("the template " + shownName +
+                       " is not a Word document: its package has no " + package.mainPart_);
+  }
+  package.mainPart_ = spelled.at(main->first);
+  package.documentXml_ =
+      ReadEntry(archive.get(), main->second, package.mainPart_, shownName, limits);
+  const auto rels = package.entries_.find(FoldPartName(RelationshipsPartOf(package.mainPart_)));
+  if (rels != package.entries_.end()) {
+    const std::string& relsName = spelled.at(rels->first);
+    package.relationships_ =
+        ParseRelationships(ReadEntry(archive.get(), rels->second, relsName, shownName, limits),
+                           FolderOf(package.mainPart_), relsName, shownName);
+  }
   archive.reset();
   package.archive_ = std::move(archiveBytes);
   return package;
 }
 
-std::string Package::WithDocumentXml(std::string_view documentXml) const {
-  const auto fail = [&](const std::string& what) {
-    return PackageError("cannot build the filled document from " + shownName_ + ": " + what);
-  };
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(archive_.data(), archive_.size(), 0, &error);
-  if (source == nullptr) throw fail(ZipErrorText(&error));
-  zip_source_keep(source);
-  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> sourceGuard(source, zip_source_free);
-  zip_t* archive = zip_open_from_source(source, 0, &error);
-  if (archive == nullptr) throw fail(ZipErrorText(&error));
-  zip_error_fini(&error);
+bool Package::HasPart(const std::string& name) const {
+  return entries_.count(FoldPartName(name)) != 0;
+}
 
-  const zip_int64_t index = zip_name_locate(archive, kMainDocumentPart, ZIP_FL_NOCASE);
-  zip_source_t* part = zip_source_buffer(archive, documentXml.data(), documentXml.size(), 0);
-  const bool replaced = index >= 0 && part != nullptr &&
-                        zip_file_replace(archive, static_cast<zip_uint64_t>(index), part, 0) == 0;
-  if (!replaced) {
-    if (part != nullptr) zip_source_free(part);
-    const std::string what = zip_strerror(archive);
-    zip_discard(archive);
-    throw fail(what);
+std::string Package::ReadPart(const std::string& name) const {
+  const auto found = entries_.find(FoldPartName(name));
+  if (found == entries_.end()) {
+    throw PackageError("the template " + shownName_ + " is damaged: its package has no " + name);
   }
-  zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
-  if (zip_close(archive) != 0) {
-    const std::string what = zip_strerror(archive);
-    zip_discard(archive);
-    throw fail(what);
-  }
+  Archive archive = OpenArchive(archive_, shownName_);
+  return ReadEntry(archive.get(), found->second, name, shownName_, limits_);
+}
 
-  // The archive was written into the buffer source.
-  std::string out;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(source, &stat) != 0 || zip_source_open(source) != 0) {
-    throw fail("cannot read the new package back");
-  }
-  out.resize(static_cast<size_t>(stat.size));
-  const zip_int64_t got = zip_source_read(source, out.data(), out.size());
-  zip_source_close(source);
-  if (got < 0 || static_cast<size_t>(got) != out.size())
-    throw fail("cannot read the new package back");
-  return out;
+void Package::Write(const std::string& path, bool force,
+                    const std::map<std::string, std::string_view>& changedParts) const {
+  std::map<std::string, std::string_view> changed;
+  for (const auto& [name, bytes] : changedParts) changed.emplace(FoldPartName(name), bytes);
+  // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
+  WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
+    const auto fail = [&](const std::string& what) {
+      return PackageError("cannot write the output " + path + ": " + what);
+    };
+    Archive source = OpenArchive(archive_, shownName_);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* file = ZipFileSource(temporaryPath, &error);
+    if (file == nullptr) throw fail(ZipErrorText(&error));
+    zip_t* created = zip_open_from_source(file, ZIP_TRUNCATE, &error);
+    if (created == nullptr) {
+      zip_source_free(file);
+      throw fail(ZipErrorText(&error));
+    }
+    zip_error_fini(&error);
+    Archive target(created);
+
+    const zip_int64_t count = zip_get_num_entries(source.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const auto index = static_cast<zip_uint64_t>(i);
+      const char* name = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
+      if (name == nullptr) throw fail(zip_strerror(source.get()));
+      const auto part = changed.find(FoldPartName(name));
+      zip_source_t* data =
+          part != changed.end()
+              ? zip_source_buffer(target.get(), part->second.data(), part->second.size(), 0)
+              : zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
+      if (data == nullptr) throw fail(zip_strerror(target.get()));
+      const zip_int64_t added = zip_file_add(target.get(), name, data, 0);
+      if (added < 0) {
+        zip_source_free(data);
+        throw fail(zip_strerror(target.get()));
+      }
+      if (part != changed.end()) {
+        zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
+      }
+    }
+    if (zip_close(target.get()) != 0) throw fail(zip_strerror(target.get()));
+    target.release();
+  });
 }
 
 }  // namespace docx

@@ -1,12 +1,16 @@
-// The .docx package: a ZIP archive whose main document part is word/document.xml. The engine
-// reads that one part and, on saving, replaces it and copies every other part as it stands.
-// Names inside the archive are only looked up in it, never used as file-system paths.
+// The .docx package: a ZIP archive whose main document part the package relationship names
+// (word/document.xml as Word names it). The engine reads the main part and the parts it asks
+// for and, on saving, writes a new package with the parts it changed and every other part
+// copied as it stands. Names inside the archive are only looked up in it, never used as
+// file-system paths.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace docx {
 
@@ -19,11 +23,19 @@ struct PackageLimits {
   std::chrono::seconds conversionTimeLimit{120};
 };
 
+// A relationship of the main document part, its target resolved to a part name.
+struct Relationship {
+  std::string id;
+  std::string type;    // the full relationship type URI
+  std::string target;  // a part name (no leading slash); the target as written when external
+  bool external = false;
+};
+
 class Package {
  public:
   // Opens a template by its content, not its name: a ZIP package is read directly; a legacy
   // binary Word file or RTF is converted to .docx by LibreOffice. Anything else, and every
-  // broken or hostile package, raises PackageError with a message naming the file.
+  // broken, protected or hostile package, raises PackageError with a message naming the file.
   static Package Open(const std::string& path, const PackageLimits& limits = {});
   // The same for a package already in memory; shownName names it in messages.
   static Package FromBytes(std::string bytes, const std::string& shownName,
@@ -31,12 +43,22 @@ class Package {
 
   const std::string& ShownName() const { return shownName_; }
   const std::string& SourcePath() const { return sourcePath_; }
+  // The main document part's name as the package spells it ("word/document.xml" as a rule).
+  const std::string& MainPartName() const { return mainPart_; }
   // The main document part, as read; the model parses it in place.
   std::string TakeDocumentXml() { return std::move(documentXml_); }
+  // The main part's relationships (its _rels part), in the order written.
+  const std::vector<Relationship>& MainPartRelationships() const { return relationships_; }
+  bool HasPart(const std::string& name) const;
+  // The bytes of another part, found by name without regard to case and bounded as the main
+  // part is; PackageError when the package has no such part or it cannot be read.
+  std::string ReadPart(const std::string& name) const;
 
-  // The package with word/document.xml replaced by documentXml; the other parts' compressed
-  // bytes are copied from the template unchanged.
-  std::string WithDocumentXml(std::string_view documentXml) const;
+  // Writes a new package to path, whole or not at all (see WriteFileWhole): the parts named in
+  // changedParts (the main part among them) with the bytes given, every other entry copied from
+  // the template with its compressed bytes unchanged, all in the template's order.
+  void Write(const std::string& path, bool force,
+             const std::map<std::string, std::string_view>& changedParts) const;
 
  private:
   Package() = default;
@@ -45,10 +67,12 @@ class Package {
 
   std::string archive_;  // the .docx bytes (converted, for a legacy template)
   std::string documentXml_;
+  std::string mainPart_;
+  std::vector<Relationship> relationships_;
+  std::map<std::string, uint64_t> entries_;  // part name case-folded -> its index in archive_
   std::string shownName_;
   std::string sourcePath_;
+  PackageLimits limits_;
 };
-
-inline constexpr const char* kMainDocumentPart = "word/document.xml";
 
 }  // namespace docx

@@ -31,6 +31,7 @@ Selection::Selection(Document& document) : document_(document) {
 }
 
 void Selection::SetPoint(Point point) {
+  RequireInParagraph(point);
   kind_ = Kind::kPoint;
   point_ = point;
   bookmark_.clear();
@@ -80,20 +81,9 @@ void Selection::Touch() {
   }
 }
 
-namespace {
-
-// Text that a compact cell holds as it stands: one run of plain text.
-bool IsPlain(std::string_view utf8) {
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void Selection::TypeText(std::string_view utf8) {
-  if (kind_ == Kind::kCompactCell && !subscript_ && IsPlain(utf8)) {
+  if (kind_ == Kind::kCompactCell && !subscript_) {
+    RequireWritable(utf8);
     document_.SetCompactText(table_, row_, column_, std::string(utf8));
     kind_ = Kind::kCompactPoint;
     return;
@@ -105,7 +95,7 @@ void Selection::TypeText(std::string_view utf8) {
   }
   switch (kind_) {
     case Kind::kPoint:
-      point_ = InsertText(point_, utf8, {FormatAt(point_, true), subscript_});
+      point_ = InsertText(document_, point_, utf8, {FormatAt(point_, true), subscript_});
       return;
     case Kind::kBookmark:
       SetPoint(
@@ -117,8 +107,9 @@ void Selection::TypeText(std::string_view utf8) {
     case Kind::kRows: {
       // Typing over whole rows empties their cells and types into the first one.
       std::vector<pugi::xml_node> cells;
-      for (pugi::xml_node tr = firstRow_;; tr = tr.next_sibling("w:tr")) {
-        for (pugi::xml_node tc : tr.children("w:tc")) cells.push_back(tc);
+      for (pugi::xml_node tr = firstRow_;; tr = wml::NextRow(tr)) {
+        for (pugi::xml_node tc = wml::FirstCell(tr); tc; tc = wml::NextCell(tc))
+          cells.push_back(tc);
         if (tr == lastRow_) break;
       }
       for (size_t i = 1; i < cells.size(); ++i) TypeOverCell(document_, cells[i], "", std::nullopt);
@@ -142,9 +133,9 @@ std::optional<size_t> Selection::TableEndingAtSelection() {
     case Kind::kPoint:
     case Kind::kCell: {
       const pugi::xml_node cell = kind_ == Kind::kCell ? cell_ : wml::CellOf(point_.parent);
-      const auto table = document_.IndexOf(cell.parent().parent());
-      if (!cell || !table || document_.TableAt(*table).rows.back().tr != cell.parent())
-        return std::nullopt;
+      const pugi::xml_node row = wml::RowOf(cell);
+      const auto table = document_.IndexOf(wml::TableOf(row));
+      if (!row || !table || document_.TableAt(*table).rows.back().tr != row) return std::nullopt;
       return table;
     }
     default:
@@ -169,10 +160,9 @@ pugi::xml_node Selection::RowOfSelection() {
     default:
       break;
   }
-  if (!cell || !wml::IsRow(cell.parent())) {
-    throw RequestError(Refusal::kNotInTable, "the selection is not in a table");
-  }
-  return cell.parent();
+  const pugi::xml_node row = wml::RowOf(cell);
+  if (!row) throw RequestError(Refusal::kNotInTable, "the selection is not in a table");
+  return row;
 }
 
 void Selection::InsertRows(size_t count, bool below) {
@@ -217,7 +207,7 @@ Point Selection::Start() {
     case Kind::kCell:
       return StartOfCell(cell_);
     case Kind::kRows:
-      return StartOfCell(firstRow_.child("w:tc"));
+      return StartOfCell(wml::FirstCell(firstRow_));
     default:
       return point_;
   }
@@ -233,11 +223,8 @@ Point Selection::End() {
       return PointAfter(RequireBookmark(document_, bookmark_).end);
     case Kind::kCell:
       return EndOfCell(cell_);
-    case Kind::kRows: {
-      pugi::xml_node tc = lastRow_.last_child();
-      while (tc && !wml::IsCell(tc)) tc = tc.previous_sibling();
-      return EndOfCell(tc);
-    }
+    case Kind::kRows:
+      return EndOfCell(wml::LastCell(lastRow_));
     default:
       return point_;
   }
@@ -255,7 +242,12 @@ void Selection::MoveRight(size_t count) {
     SetPoint(End());
     --count;
   }
-  for (size_t i = 0; i < count; ++i) point_ = StepRight(point_);
+  // At the end of the document the point stays, and so do the steps still to go.
+  for (size_t i = 0; i < count; ++i) {
+    const Point next = StepRight(point_);
+    if (next.parent == point_.parent && next.before == point_.before) break;
+    point_ = next;
+  }
 }
 
 void Selection::EndOfLine() {

@@ -38,15 +38,35 @@ CellRef RequireCell(const Document& document, size_t table, size_t row, size_t c
                                                    " of table " + std::to_string(table) + " has " +
                                                    Count(r.CellCount(), "cell"));
   }
-  return {table - 1, row - 1, column - 1, r.IsCompact() ? pugi::xml_node() : r.cells[column - 1]};
+  if (r.IsCompact()) return {table - 1, row - 1, column - 1, {}};
+  const pugi::xml_node tc = r.cells[column - 1];
+  // A vertically merged cell is one cell, addressed in its first row; Word refuses the parts
+  // below, which hold no text of their own.
+  if (wml::ContinuesVerticalMerge(tc)) {
+    throw RequestError(Refusal::kNoSuchMember,
+                       "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                           " of table " + std::to_string(table) +
+                           " is part of the vertically merged cell above it");
+  }
+  return {table - 1, row - 1, column - 1, tc};
 }
 
 pugi::xml_node InsertRowLike(Document& document, pugi::xml_node tr, bool below) {
-  pugi::xml_node table = tr.parent();
-  pugi::xml_node row =
-      below ? table.insert_child_after("w:tr", tr) : table.insert_child_before("w:tr", tr);
+  const pugi::xml_node slot = wml::RowSlot(tr, below);
+  pugi::xml_node row = below ? slot.parent().insert_child_after("w:tr", slot)
+                             : slot.parent().insert_child_before("w:tr", slot);
   wml::BuildRowLike(row, tr);
-  document.IndexInsertedRow(row);
+  document.IndexInsertedRow(row, tr, below);
+  // The new row's cells are plain, so a vertical merge that went on below them is broken there:
+  // its part below starts a merged cell of its own, which the next row's cells then continue.
+  if (pugi::xml_node next = wml::NextRow(row)) {
+    for (pugi::xml_node tc = wml::FirstCell(next); tc; tc = wml::NextCell(tc)) {
+      if (!wml::ContinuesVerticalMerge(tc)) continue;
+      pugi::xml_node vMerge = tc.child("w:tcPr").child("w:vMerge");
+      pugi::xml_attribute val = vMerge.attribute("w:val");
+      (val ? val : vMerge.append_attribute("w:val")).set_value("restart");
+    }
+  }
   return row;
 }
 
@@ -55,24 +75,32 @@ Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
   RequireWritable(text);
   pugi::xml_node paragraph = tc.child("w:p");
   if (!paragraph) paragraph = tc.append_child("w:p");
-  const pugi::xml_node first = wml::FirstRun(tc, false);
+  // The text looks like the first character of the cell: the first paragraph's first text, or
+  // its mark when it has none. A run without text is no character: Word keeps no such run, so
+  // its properties (an empty run Word or another program left) do not count.
+  const pugi::xml_node first = wml::FirstRun(paragraph, true);
   // A run of the cell's look, kept while the old content goes.
   pugi::xml_node look = paragraph.append_child("w:r");
   wml::CopyRunProperties(look,
                          first ? first.child("w:rPr") : wml::ParagraphMarkProperties(paragraph));
 
-  const Point keep = PointBefore(look);
+  // The old content in document order; the bookmark marks of the first paragraph stay where
+  // they stand.
   std::vector<pugi::xml_node> old;
   for (pugi::xml_node child : tc.children()) {
-    if (child != paragraph && !wml::Is(child, "w:tcPr")) old.push_back(child);
+    if (child != paragraph) {
+      if (!wml::Is(child, "w:tcPr")) old.push_back(child);
+      continue;
+    }
+    for (pugi::xml_node inner : paragraph.children()) {
+      if (inner != look && !wml::Is(inner, "w:pPr") && !wml::IsBookmarkMark(inner))
+        old.push_back(inner);
+    }
   }
-  for (pugi::xml_node child : paragraph.children()) {
-    if (child != look && !wml::Is(child, "w:pPr") && !wml::IsBookmarkMark(child))
-      old.push_back(child);
-  }
-  for (pugi::xml_node node : old) RemoveKeepingMarks(document, node, keep);
+  RemoveTypedOver(document, old, look);
 
-  const Point after = InsertText(PointBefore(look), text, {look.child("w:rPr"), subscript});
+  const Point after =
+      InsertText(document, PointBefore(look), text, {look.child("w:rPr"), subscript});
   const Point result{after.parent, look.next_sibling()};
   look.parent().remove_child(look);
   return result;

@@ -28,7 +28,8 @@ CellRef RequireCell(const Document& document, size_t table, size_t row, size_t c
 pugi::xml_node InsertRowLike(Document& document, pugi::xml_node tr, bool below);
 
 // Typing over a selected cell: its whole content goes and the text takes its place, keeping
-// the cell's paragraph properties and the look of its first run. Returns the point after it.
+// the cell's paragraph properties and the look of its first character (its first text, else its
+// first paragraph mark). Returns the point after it.
 Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
                    std::optional<bool> subscript);
 

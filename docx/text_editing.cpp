@@ -1,6 +1,8 @@
 #include "docx/text_editing.h"
 
+#include <array>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "docx/docx_error.h"
@@ -9,16 +11,31 @@
 namespace docx {
 namespace {
 
-pugi::xml_node InsertAt(Point at, const char* name) {
-  return at.before ? at.parent.insert_child_before(name, at.before) : at.parent.append_child(name);
+bool IsDeletion(pugi::xml_node node) {
+  return wml::Is(node, "w:del") || wml::Is(node, "w:moveFrom");
 }
 
-void MoveTo(Point dest, pugi::xml_node node) {
-  if (dest.before) {
-    dest.parent.insert_move_before(node, dest.before);
-  } else {
-    dest.parent.append_move(node);
+// Marks of a range that other markup pairs by id: a bookmark's, a moved text's, an editing
+// permission's. Typing keeps them.
+bool IsRangeMark(pugi::xml_node node) {
+  static constexpr std::array<std::string_view, 6> kOthers = {
+      "w:moveFromRangeStart", "w:moveFromRangeEnd", "w:moveToRangeStart",
+      "w:moveToRangeEnd",     "w:permStart",        "w:permEnd"};
+  if (wml::IsBookmarkMark(node)) return true;
+  for (std::string_view name : kOthers) {
+    if (wml::Is(node, name)) return true;
   }
+  return false;
+}
+
+// The settings of an inline container, which stand before its content.
+bool IsContainerProperties(pugi::xml_node node) {
+  return wml::Is(node, "w:sdtPr") || wml::Is(node, "w:sdtEndPr") ||
+         wml::Is(node, "w:customXmlPr") || wml::Is(node, "w:smartTagPr");
+}
+
+pugi::xml_node InsertAt(Point at, const char* name) {
+  return at.before ? at.parent.insert_child_before(name, at.before) : at.parent.append_child(name);
 }
 
 void AppendTextElement(pugi::xml_node run, std::string_view text) {
@@ -94,8 +111,8 @@ pugi::xml_node SplitOffFirstCharacter(pugi::xml_node run) {
 std::optional<Point> FirstPointIn(pugi::xml_node block) {
   if (wml::IsParagraph(block)) return StartOfParagraph(block);
   if (wml::IsTable(block)) {
-    for (pugi::xml_node tr : block.children("w:tr")) {
-      if (pugi::xml_node tc = tr.child("w:tc")) return StartOfCell(tc);
+    for (pugi::xml_node tr = wml::FirstRow(block); tr; tr = wml::NextRow(tr)) {
+      if (pugi::xml_node tc = wml::FirstCell(tr)) return StartOfCell(tc);
     }
     return std::nullopt;
   }
@@ -110,6 +127,7 @@ std::optional<Point> FirstPointIn(pugi::xml_node block) {
 // The start of the paragraph that follows paragraph p in reading order.
 std::optional<Point> NextParagraphStart(pugi::xml_node p) {
   pugi::xml_node node = p;
+  bool leftTable = false;
   for (;;) {
     if (pugi::xml_node sibling = node.next_sibling()) {
       if (auto point = FirstPointIn(sibling)) return point;
@@ -118,12 +136,14 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
     }
     pugi::xml_node parent = node.parent();
     if (wml::IsCell(parent)) {
-      if (pugi::xml_node cell = parent.next_sibling("w:tc")) return StartOfCell(cell);
-      for (pugi::xml_node tr = parent.parent().next_sibling("w:tr"); tr;
-           tr = tr.next_sibling("w:tr")) {
-        if (pugi::xml_node cell = tr.child("w:tc")) return StartOfCell(cell);
+      if (pugi::xml_node cell = wml::NextCell(parent)) return StartOfCell(cell);
+      const pugi::xml_node row = wml::RowOf(parent);
+      for (pugi::xml_node tr = wml::NextRow(row); tr; tr = wml::NextRow(tr)) {
+        if (pugi::xml_node cell = wml::FirstCell(tr)) return StartOfCell(cell);
       }
-      node = parent.parent().parent();
+      node = wml::TableOf(row);
+      if (!node) return std::nullopt;
+      leftTable = true;
       continue;
     }
     if (wml::Is(parent, "w:sdtContent")) {
@@ -133,6 +153,15 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
     if (wml::Is(parent, "w:customXml")) {
       node = parent;
       continue;
+    }
+    // Word keeps a paragraph after every table; a table that ends the body gets it here, so
+    // stepping out of its last cell lands where Word's final paragraph mark stands.
+    if (leftTable && wml::Is(parent, "w:body")) {
+      pugi::xml_node sectPr = parent.last_child();
+      pugi::xml_node paragraph = wml::Is(sectPr, "w:sectPr")
+                                     ? parent.insert_child_before("w:p", sectPr)
+                                     : parent.append_child("w:p");
+      return StartOfParagraph(paragraph);
     }
     return std::nullopt;
   }
@@ -221,8 +250,17 @@ void RequireWritable(std::string_view utf8) {
   }
 }
 
-Point InsertText(Point at, std::string_view utf8, const TextFormat& format) {
+Point OutsideDeletion(Point at) {
+  pugi::xml_node deletion;
+  for (pugi::xml_node n = at.parent; n && !wml::IsParagraph(n); n = n.parent()) {
+    if (IsDeletion(n)) deletion = n;
+  }
+  return deletion ? PointAfter(deletion) : at;
+}
+
+Point InsertText(Document& document, Point at, std::string_view utf8, const TextFormat& format) {
   RequireWritable(utf8);
+  at = OutsideDeletion(at);
   size_t start = 0;
   for (;;) {
     const size_t stop = utf8.find_first_of("\r\n", start);
@@ -232,11 +270,11 @@ Point InsertText(Point at, std::string_view utf8, const TextFormat& format) {
     if (stop == std::string_view::npos) return at;
     start = stop + 1;
     if (utf8[stop] == '\r' && start < utf8.size() && utf8[start] == '\n') ++start;
-    SplitParagraph(at);
+    SplitParagraph(document, at);
   }
 }
 
-void SplitParagraph(Point at) {
+void SplitParagraph(Document& document, Point at) {
   pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
   std::vector<pugi::xml_node> chain;  // the containers from the paragraph down to the point
   for (pugi::xml_node n = at.parent; n != paragraph; n = n.parent()) chain.insert(chain.begin(), n);
@@ -252,8 +290,13 @@ void SplitParagraph(Point at) {
       pugi::xml_node next = child.next_sibling();
       if (wml::Is(child, "w:pPr") && source == paragraph) {
         // stays with the original paragraph
-      } else if (wml::Is(child, "w:sdtPr") || wml::Is(child, "w:sdtEndPr")) {
-        destination.append_copy(child);  // both halves of a content control keep its settings
+      } else if (IsContainerProperties(child)) {
+        // Both halves of a content control (a custom XML element, a smart tag) keep its
+        // settings; a content control's id stays its own.
+        pugi::xml_node copy = destination.append_copy(child);
+        if (pugi::xml_attribute id = copy.child("w:id").attribute("w:val")) {
+          id.set_value(document.NewMarkupId().c_str());
+        }
       } else {
         destination.append_move(child);
       }
@@ -263,12 +306,24 @@ void SplitParagraph(Point at) {
       pugi::xml_node inner = chain[level + 1];
       pugi::xml_node clone = destination.append_child(inner.name());
       for (pugi::xml_attribute attribute : inner.attributes()) clone.append_copy(attribute);
+      // An insertion's id (a moved text's) is unique in the document: the new half gets its own.
+      if (pugi::xml_attribute id = clone.attribute("w:id")) {
+        id.set_value(document.NewMarkupId().c_str());
+      }
       destination = clone;
     }
   }
 }
 
+void RequireInParagraph(Point at) {
+  if (!wml::ParagraphOf(at.parent)) {
+    throw RequestError(Refusal::kCannotDo, "the selection stands on no text of the document");
+  }
+}
+
 Point StepRight(Point at) {
+  // From inside a paragraph, climbing out of its containers always reaches it.
+  RequireInParagraph(at);
   pugi::xml_node parent = at.parent;
   pugi::xml_node node = at.before;
   for (;;) {
@@ -292,25 +347,137 @@ Point StepRight(Point at) {
   }
 }
 
-void RemoveKeepingMarks(Document& document, pugi::xml_node node, Point dest) {
-  std::vector<pugi::xml_node> marks;
-  if (wml::IsBookmarkMark(node)) {
-    MoveTo(dest, node);
-    return;
-  }
-  for (pugi::xml_node n = node.first_child(); n;) {
-    if (wml::IsBookmarkMark(n)) marks.push_back(n);
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
+namespace {
+
+// What typing over a stretch of the document finds in it that it may not simply remove, in
+// document order.
+class TypedOver {
+ public:
+  void Walk(pugi::xml_node node, bool deleted) {
+    if (IsRangeMark(node) || wml::Is(node, "w:commentRangeEnd")) {
+      items_.push_back({node, Item::kBefore});
+      return;
     }
-    while (n && n != node && !n.next_sibling()) n = n.parent();
-    if (!n || n == node) break;
-    n = n.next_sibling();
+    if (wml::Is(node, "w:commentRangeStart")) {
+      items_.push_back({node, Item::kCommentStart});
+      return;
+    }
+    if (wml::IsRun(node)) {
+      WalkRun(node, deleted);
+      return;
+    }
+    deleted = deleted || IsDeletion(node);
+    for (pugi::xml_node child : node.children()) Walk(child, deleted);
   }
-  for (pugi::xml_node mark : marks) MoveTo(dest, mark);
-  document.ForgetTablesWithin(node);
-  node.parent().remove_child(node);
+
+  // Moves what stays beside text: before it, or after it.
+  void MoveBeside(pugi::xml_node text) {
+    std::unordered_set<std::string> endedComments;
+    for (const Item& item : items_) {
+      if (wml::Is(item.node, "w:commentRangeEnd")) {
+        endedComments.insert(item.node.attribute("w:id").value());
+      }
+    }
+    pugi::xml_node parent = text.parent();
+    pugi::xml_node lastAfter = text;
+    for (const Item& item : items_) {
+      Item::Side side = item.side;
+      if (side == Item::kCommentStart) {
+        const bool ends = endedComments.count(item.node.attribute("w:id").value()) > 0;
+        side = ends ? Item::kBefore : Item::kAfter;
+      } else if (side == Item::kField) {
+        if (!ReachesOut(item)) continue;  // a field typed over whole goes whole
+        side = item.closes ? Item::kBefore : Item::kAfter;
+        StripCharacters(item.node);
+      }
+      if (side == Item::kBefore) {
+        parent.insert_move_before(item.node, text);
+      } else {
+        lastAfter = parent.insert_move_after(item.node, lastAfter);
+      }
+      moved_.insert(item.node.internal_object());
+    }
+  }
+
+  bool Moved(pugi::xml_node node) const { return moved_.count(node.internal_object()) > 0; }
+
+ private:
+  struct Item {
+    // kCommentStart and kField are settled once the whole stretch is known.
+    enum Side { kBefore, kAfter, kCommentStart, kField };
+    Item(pugi::xml_node n, Side s) : node(n), side(s) {}
+    pugi::xml_node node;
+    Side side;
+    bool closes = false;         // closes a field begun before the stretch
+    std::vector<size_t> fields;  // the fields begun in the stretch that the run belongs to
+  };
+
+  void WalkRun(pugi::xml_node run, bool deleted) {
+    if (run.child("w:commentReference")) {
+      items_.push_back({run, Item::kBefore});
+      return;
+    }
+    // Deleted field characters go with their deletion.
+    if (deleted) return;
+    Item item{run, Item::kField};
+    for (pugi::xml_node child : run.children()) {
+      const bool isChar = wml::Is(child, "w:fldChar");
+      if (!isChar && !wml::Is(child, "w:instrText")) continue;
+      const std::string_view type = child.attribute("w:fldCharType").value();
+      if (isChar && type == "begin") {
+        open_.push_back(complete_.size());
+        complete_.push_back(false);
+        item.fields.push_back(open_.back());
+        continue;
+      }
+      if (open_.empty()) {
+        item.closes = true;
+        continue;
+      }
+      item.fields.push_back(open_.back());
+      if (isChar && type == "end") {
+        complete_[open_.back()] = true;
+        open_.pop_back();
+      }
+    }
+    if (item.closes || !item.fields.empty()) items_.push_back(std::move(item));
+  }
+
+  bool ReachesOut(const Item& item) const {
+    if (item.closes) return true;
+    for (size_t field : item.fields) {
+      if (!complete_[field]) return true;
+    }
+    return false;
+  }
+
+  // A kept field run keeps its field characters and code, not the text typed over.
+  static void StripCharacters(pugi::xml_node run) {
+    for (pugi::xml_node child = run.first_child(); child;) {
+      pugi::xml_node next = child.next_sibling();
+      if (wml::IsRunCharacter(child)) run.remove_child(child);
+      child = next;
+    }
+  }
+
+  std::vector<Item> items_;
+  std::vector<bool> complete_;  // per field begun in the stretch: whether it ends there too
+  std::vector<size_t> open_;    // the fields begun in the stretch and not yet ended
+  std::unordered_set<pugi::xml_node_struct*> moved_;
+};
+
+}  // namespace
+
+void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& nodes,
+                     pugi::xml_node text) {
+  TypedOver stretch;
+  for (pugi::xml_node node : nodes) stretch.Walk(node, false);
+  stretch.MoveBeside(text);
+  for (pugi::xml_node node : nodes) {
+    if (stretch.Moved(node)) continue;
+    document.ForgetTablesWithin(node);
+    node.parent().remove_child(node);
+  }
 }
 
 }  // namespace docx

@@ -5,6 +5,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string_view>
+#include <vector>
 
 #include "docx/document.h"
 
@@ -53,14 +54,24 @@ bool NeedsPreserve(std::string_view text);
 // a vertical tab (Word's manual line break), a form feed (page break), CR and LF are fine.
 void RequireWritable(std::string_view utf8);
 
-// Inserts the text at the point and returns the point right after it. A CR LF, a lone CR or a
-// lone LF starts a new paragraph with the properties of the current one.
-Point InsertText(Point at, std::string_view utf8, const TextFormat& format);
+// A point inside tracked deleted text (w:del, w:moveFrom) moves to right after the deletion:
+// new text is never recorded as deleted. Any other point stays.
+Point OutsideDeletion(Point at);
+
+// Inserts the text at the point (outside a deletion) and returns the point right after it. A
+// CR LF, a lone CR or a lone LF starts a new paragraph with the properties of the current one.
+Point InsertText(Document& document, Point at, std::string_view utf8, const TextFormat& format);
 
 // Splits the paragraph at the point: what stands before the point moves into a new paragraph
 // inserted before, with a copy of the properties; the original paragraph keeps its mark (and a
-// section break, when it holds one). The point stays valid, at the start of the original.
-void SplitParagraph(Point at);
+// section break, when it holds one). A container that the point lies in (a hyperlink, an
+// insertion, a content control) is split in two; the half in the new paragraph gets a new id
+// where ids must be unique. The point stays valid, at the start of the original.
+void SplitParagraph(Document& document, Point at);
+
+// Refuses (RequestError) a point that stands in no paragraph: a selection there could neither
+// take text nor move.
+void RequireInParagraph(Point at);
 
 // One character to the right of an insertion point: over the next character of the paragraph,
 // or from the end of a paragraph to the start of the next one, from the end of a cell into the
@@ -68,8 +79,15 @@ void SplitParagraph(Point at);
 // first cell of a table that follows. At the end of the document the point stays.
 Point StepRight(Point at);
 
-// Removes node with its subtree, keeping the bookmark marks inside it: they move, in their
-// order, to dest. Top-level tables inside it leave the document's index.
-void RemoveKeepingMarks(Document& document, pugi::xml_node node, Point dest);
+// Removes what typing replaces: the nodes (whole subtrees, in document order) go, and what
+// other parts of the document need moves beside `text`, the run before which the new text will
+// stand. Range marks (bookmarks, moves, permissions), comment anchors and references are kept. A
+// field that lies wholly among the nodes goes whole, as Word removes a field typed over; of a field
+// that reaches out of them only the result text goes, and its characters and code stay, so that the
+// field keeps its begin, separate and end and the new text stands outside it. What closes something
+// opened before the nodes moves before `text`; what opens something closed after them moves after
+// it. Top-level tables among the nodes leave the document's index.
+void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& nodes,
+                     pugi::xml_node text);
 
 }  // namespace docx

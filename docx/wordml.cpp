@@ -26,14 +26,90 @@ constexpr std::array<std::string_view, 7> kNotCharacters = {
 constexpr std::array<std::string_view, 5> kRunRevisions = {
     "w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange",
 };
+// The paragraph properties that the schema places after the paragraph mark's w:rPr.
+constexpr std::array<std::string_view, 2> kAfterMarkProperties = {"w:sectPr", "w:pPrChange"};
 // The run properties that the schema places after w:vertAlign.
 constexpr std::array<std::string_view, 8> kAfterVertAlign = {
     "w:rtl",        "w:cs",    "w:em",        "w:lang", "w:eastAsianLayout",
     "w:specVanish", "w:oMath", "w:rPrChange",
 };
 
+// Revision records and merge marks that a new row does not take from the row it copies.
+constexpr std::array<std::string_view, 3> kRowRevisions = {"w:ins", "w:del", "w:trPrChange"};
+constexpr std::array<std::string_view, 5> kCellRecords = {
+    "w:tcPrChange", "w:cellIns", "w:cellDel", "w:cellMerge", "w:vMerge",
+};
+
+// Elements of other namespaces (w14:ligatures, w15:...) extend a property list: they follow
+// every element of the main namespace.
+bool IsMainNamespace(pugi::xml_node node) {
+  return std::string_view(node.name()).starts_with("w:");
+}
+
+// Where an element goes that the schema places before the names in `after`: before the first
+// child of the property list that has one of those names or extends the list.
+template <size_t N>
+pugi::xml_node FirstAfter(pugi::xml_node properties, const std::array<std::string_view, N>& after) {
+  for (pugi::xml_node child : properties.children()) {
+    if (child.type() == pugi::node_element && (IsOneOf(child, after) || !IsMainNamespace(child)))
+      return child;
+  }
+  return {};
+}
+
 void RemoveChildren(pugi::xml_node node, std::string_view name) {
   while (pugi::xml_node child = node.child(std::string(name).c_str())) node.remove_child(child);
+}
+
+// A copy of properties (w:trPr, w:tcPr, w:tblPrEx) appended to parent without the named
+// children; nothing when none is left.
+template <size_t N>
+void AppendPropertiesWithout(pugi::xml_node parent, pugi::xml_node properties,
+                             const std::array<std::string_view, N>& names) {
+  if (!properties) return;
+  pugi::xml_node copy = parent.append_copy(properties);
+  for (std::string_view name : names) RemoveChildren(copy, name);
+  if (!copy.first_child()) parent.remove_child(copy);
+}
+
+// The first (or last) element of that name in a container's content, through wrappers.
+pugi::xml_node EdgeWrapped(pugi::xml_node container, const char* name, bool last) {
+  for (pugi::xml_node child = last ? container.last_child() : container.first_child(); child;
+       child = last ? child.previous_sibling() : child.next_sibling()) {
+    if (Is(child, name)) return child;
+    if (IsBlockWrapper(child)) {
+      if (pugi::xml_node found = EdgeWrapped(WrapperContent(child), name, last)) return found;
+    }
+  }
+  return {};
+}
+
+// The wrapper whose content node stands in, or an empty handle when it stands in no wrapper.
+pugi::xml_node EnclosingWrapper(pugi::xml_node node) {
+  pugi::xml_node parent = node.parent();
+  if (Is(parent, "w:sdtContent")) return parent.parent();
+  if (Is(parent, "w:customXml")) return parent;
+  return {};
+}
+
+// The next element of that name after node within the same table (rows) or row (cells).
+pugi::xml_node NextWrapped(pugi::xml_node node, const char* name) {
+  for (; node; node = EnclosingWrapper(node)) {
+    for (pugi::xml_node sibling = node.next_sibling(); sibling; sibling = sibling.next_sibling()) {
+      if (Is(sibling, name)) return sibling;
+      if (IsBlockWrapper(sibling)) {
+        if (pugi::xml_node found = EdgeWrapped(WrapperContent(sibling), name, false)) return found;
+      }
+    }
+  }
+  return {};
+}
+
+pugi::xml_node OuterOf(pugi::xml_node node, const char* name) {
+  for (node = node.parent(); node && !Is(node, name); node = node.parent()) {
+    if (!IsBlockWrapper(node) && !Is(node, "w:sdtContent")) return {};
+  }
+  return node;
 }
 
 }  // namespace
@@ -52,6 +128,47 @@ bool IsBlockWrapper(pugi::xml_node node) {
 
 pugi::xml_node WrapperContent(pugi::xml_node wrapper) {
   return InlineContent(wrapper);
+}
+
+pugi::xml_node FirstRow(pugi::xml_node tbl) {
+  return EdgeWrapped(tbl, "w:tr", false);
+}
+pugi::xml_node FirstCell(pugi::xml_node tr) {
+  return EdgeWrapped(tr, "w:tc", false);
+}
+pugi::xml_node LastCell(pugi::xml_node tr) {
+  return EdgeWrapped(tr, "w:tc", true);
+}
+pugi::xml_node NextRow(pugi::xml_node tr) {
+  return NextWrapped(tr, "w:tr");
+}
+pugi::xml_node NextCell(pugi::xml_node tc) {
+  return NextWrapped(tc, "w:tc");
+}
+pugi::xml_node RowOf(pugi::xml_node tc) {
+  return OuterOf(tc, "w:tr");
+}
+pugi::xml_node TableOf(pugi::xml_node tr) {
+  return OuterOf(tr, "w:tbl");
+}
+
+pugi::xml_node RowSlot(pugi::xml_node tr, bool below) {
+  pugi::xml_node slot = tr;
+  for (pugi::xml_node wrapper = EnclosingWrapper(slot); wrapper; wrapper = EnclosingWrapper(slot)) {
+    for (pugi::xml_node n = below ? slot.next_sibling() : slot.previous_sibling(); n;
+         n = below ? n.next_sibling() : n.previous_sibling()) {
+      if (IsRow(n) || (IsBlockWrapper(n) && EdgeWrapped(WrapperContent(n), "w:tr", !below))) {
+        return slot;
+      }
+    }
+    slot = wrapper;
+  }
+  return slot;
+}
+
+bool ContinuesVerticalMerge(pugi::xml_node tc) {
+  pugi::xml_node vMerge = tc.child("w:tcPr").child("w:vMerge");
+  return vMerge && std::string_view(vMerge.attribute("w:val").value()) != "restart";
 }
 
 pugi::xml_node ParagraphOf(pugi::xml_node node) {
@@ -123,8 +240,8 @@ void SetParagraphMarkProperties(pugi::xml_node paragraph, pugi::xml_node rPr) {
   }
   if (pugi::xml_node old = pPr.child("w:rPr")) pPr.remove_child(old);
   if (!rPr || !rPr.first_child()) return;
-  // The mark's properties stand before a section break and the revision record.
-  pugi::xml_node before = pPr.child("w:sectPr") ? pPr.child("w:sectPr") : pPr.child("w:pPrChange");
+  // The mark's properties stand before a section break, the revision record and extensions.
+  pugi::xml_node before = FirstAfter(pPr, kAfterMarkProperties);
   pugi::xml_node copy = before ? pPr.insert_copy_before(rPr, before) : pPr.append_copy(rPr);
   for (std::string_view name : kRunRevisions) RemoveChildren(copy, name);
 }
@@ -141,13 +258,7 @@ void SetSubscript(pugi::xml_node run, bool subscript) {
   }
   if (!rPr) rPr = run.prepend_child("w:rPr");
   if (!vertAlign) {
-    pugi::xml_node before;
-    for (pugi::xml_node child : rPr.children()) {
-      if (IsOneOf(child, kAfterVertAlign)) {
-        before = child;
-        break;
-      }
-    }
+    pugi::xml_node before = FirstAfter(rPr, kAfterVertAlign);
     vertAlign =
         before ? rPr.insert_child_before("w:vertAlign", before) : rPr.append_child("w:vertAlign");
   }
@@ -175,14 +286,12 @@ pugi::xml_node FirstRun(pugi::xml_node subtree, bool withContent) {
 }
 
 void BuildRowLike(pugi::xml_node row, pugi::xml_node source) {
-  for (pugi::xml_node child : source.children()) {
-    if (Is(child, "w:tblPrEx") || Is(child, "w:trPr")) {
-      row.append_copy(child);
-      continue;
-    }
-    if (!IsCell(child)) continue;
+  AppendPropertiesWithout(row, source.child("w:tblPrEx"),
+                          std::array<std::string_view, 1>{"w:tblPrExChange"});
+  AppendPropertiesWithout(row, source.child("w:trPr"), kRowRevisions);
+  for (pugi::xml_node child = FirstCell(source); child; child = NextCell(child)) {
     pugi::xml_node cell = row.append_child("w:tc");
-    if (pugi::xml_node tcPr = child.child("w:tcPr")) cell.append_copy(tcPr);
+    AppendPropertiesWithout(cell, child.child("w:tcPr"), kCellRecords);
     pugi::xml_node paragraph = cell.append_child("w:p");
     CopyParagraphProperties(paragraph, child.child("w:p").child("w:pPr"));
     if (pugi::xml_node run = FirstRun(child, false)) {

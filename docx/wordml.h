@@ -41,6 +41,27 @@ pugi::xml_node InlineContent(pugi::xml_node container);
 bool IsBlockWrapper(pugi::xml_node node);
 pugi::xml_node WrapperContent(pugi::xml_node wrapper);
 
+// Rows and cells as Word counts them: the w:tr of a table and the w:tc of a row, also those
+// that stand inside row-level or cell-level content controls and custom XML elements.
+// The first (last) row of a table or cell of a row, or an empty handle.
+pugi::xml_node FirstRow(pugi::xml_node tbl);
+pugi::xml_node FirstCell(pugi::xml_node tr);
+pugi::xml_node LastCell(pugi::xml_node tr);
+// The next row of the same table, the next cell of the same row, or an empty handle; also
+// from another node that stands among the rows or the cells.
+pugi::xml_node NextRow(pugi::xml_node tr);
+pugi::xml_node NextCell(pugi::xml_node tc);
+// The row that holds a cell and the table that holds a row, through the wrappers between.
+pugi::xml_node RowOf(pugi::xml_node tc);
+pugi::xml_node TableOf(pugi::xml_node tr);
+// The node a new row is put beside: tr itself, or, when tr is the last (below) or the first
+// (above) row of a row-level wrapper, that wrapper, so that the new row stands outside it as a
+// plain row and the wrapper keeps exactly its own rows.
+pugi::xml_node RowSlot(pugi::xml_node tr, bool below);
+// Whether a cell continues the vertical merge of the cell above it (w:vMerge without
+// val="restart"): Word counts that part as the merged cell's, not as a cell of its own row.
+bool ContinuesVerticalMerge(pugi::xml_node tc);
+
 // The paragraph that holds node (node itself when it is one), or an empty handle when node
 // stands at block level.
 pugi::xml_node ParagraphOf(pugi::xml_node node);
@@ -75,7 +96,9 @@ pugi::xml_node FirstRun(pugi::xml_node subtree, bool withContent);
 
 // Fills the empty row `row` like `source`: the row's properties, and for each cell its
 // properties and a paragraph with the cell's paragraph properties, its mark looking like the
-// cell's first run; no text.
+// cell's first run; no text. The new row is a plain row, as Word adds one with tracking off:
+// no revision records, no vertical merge carried on from the row it copies, and its cells stand
+// outside the content controls that wrap the source's cells.
 void BuildRowLike(pugi::xml_node row, pugi::xml_node source);
 
 // The first node of a paragraph's content: its first child after w:pPr (empty at the end).

@@ -7,6 +7,7 @@
 
 #include "datafile/data_file.h"
 #include "word/code_page.h"
+#include "word/fill_report.h"
 #include "word/word_connection.h"
 
 namespace layouts {
@@ -23,6 +24,8 @@ struct FillContext {
   ProcessMessages processMessages;
   Today today;
   std::string optionFlag;  // argument 2; compared with "1" exactly
+  // Where the values that found no place are noted; none is kept without it.
+  word::FillReport* report = nullptr;
 };
 
 enum class LayoutEnd {

@@ -12,21 +12,43 @@ const std::string& ReadValueLine(FillContext& fill) {
 }
 
 void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text) {
-  word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kInsertAfter,
-                               bookmark, text);
+  if (!word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kInsertAfter,
+                                    bookmark, text)) {
+    NoteNoBookmark(fill, bookmark, text);
+  }
 }
+
+void NoteNoBookmark(FillContext& fill, std::string_view bookmark, std::string_view text) {
+  if (fill.report != nullptr) {
+    fill.report->Add(word::FillReport::Kind::kNoBookmark, std::string(bookmark), std::string(text));
+  }
+}
+
+namespace {
+
+void NoteEarlyEnd(FillContext& fill, std::string where) {
+  if (fill.report != nullptr) fill.report->Add(word::FillReport::Kind::kEarlyEnd, std::move(where));
+}
+
+}  // namespace
 
 bool OptionFlagIsOne(const FillContext& fill) {
   return fill.optionFlag == "1";
 }
 
 bool SearchSection(FillContext& fill, std::string_view markerText) {
-  return datafile::FindSection(fill.data, markerText);
+  if (datafile::FindSection(fill.data, markerText)) return true;
+  NoteEarlyEnd(fill, "before section #" + std::string(markerText));
+  return false;
 }
 
 bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellValueCount) {
-  return datafile::FillTableSection(fill.data, fill.word, fill.codePage,
-                                    {step.table, step.columns, cellValueCount});
+  if (datafile::FillTableSection(fill.data, fill.word, fill.codePage,
+                                 {step.table, step.columns, cellValueCount}, fill.report)) {
+    return true;
+  }
+  NoteEarlyEnd(fill, "in section #" + std::string(step.markerText));
+  return false;
 }
 
 void FillCharacteristics(

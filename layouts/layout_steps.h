@@ -15,6 +15,8 @@ const std::string& ReadValueLine(FillContext& fill);
 
 // Inserts text after the bookmark (house and flat), or writes nothing when it is missing.
 void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
+// Notes in the fill's report a text that found no place, because its bookmark is missing.
+void NoteNoBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
 
 // One table section: its marker text, whether only the option flag "1" takes it, the table its
 // row lines go to and how many columns are typed.

@@ -17,7 +17,7 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-bash scripts/apt-install.sh cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+bash scripts/apt-install.sh cmake make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest gettext
 
 # The Debian source packages of the libraries, from the mirror that the machine already uses.
 fetch_sources() {
@@ -68,3 +68,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Re
   -DFILL_BUILD_BENCH=OFF -DFILL_WITH_WRITER=OFF \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin"
 cmake --build "$build" -j "$jobs"
+
+# The archive for Windows users: the programs, a README in Russian and English, the examples.
+rm -f "$build"/fillprograms-*-windows-x64.zip
+(cd "$build" && cpack -G ZIP)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "word/file_name.h"
+
 namespace {
 
 using app::ParseOptions;
@@ -48,6 +50,36 @@ TEST(CommandLine, TemplatePathReplacesTheLastThreeCharacters) {
   for (const auto& [data, templ] : cases) EXPECT_EQ(TemplatePath(data), templ) << data;
 }
 
+TEST(CommandLine, TemplatePathCutsCharactersOfTheNamesCharacterSet) {
+  const word::CodePage utf8("UTF-8");
+  const word::CodePage cp1251("WINDOWS-1251");
+  const struct {
+    const char* name;
+    const word::CodePage& charset;
+    std::string data;
+    std::string templ;
+  } cases[] = {
+      {"Cyrillic extension in UTF-8", utf8, "/d/план.тхт", "/d/план.doc"},
+      {"a character beyond the BMP is one", utf8, "a.t\xF0\x9F\x93\x84x", "a.doc"},
+      {"three characters and no more", utf8, "абв", "doc"},
+      {"a Windows-1251 name, not UTF-8: bytes", utf8, "\xCF\xEB\xE0\xED.\xF2\xF5\xF2",
+       "\xCF\xEB\xE0\xED.doc"},
+      {"the same name in its own code page", cp1251, "\xCF\xEB\xE0\xED.\xF2\xF5\xF2",
+       "\xCF\xEB\xE0\xED.doc"},
+      {"ASCII", utf8, "plan.txt", "plan.doc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TemplatePath(c.data, c.charset), c.templ) << c.name;
+}
+
+TEST(CommandLine, FileNamesKeepTheirBytesThroughUtf16) {
+  const word::CodePage utf8("UTF-8");
+  for (const std::string name : {"/d/план.doc", "/d/\xCF\xEB\xE0\xED.doc", "/d/\xD0\xCF.doc"}) {
+    const std::u16string wide = word::FileNameToUtf16(utf8, name);
+    EXPECT_EQ(word::FileNameFromUtf16(utf8, wide), name) << name;
+  }
+  EXPECT_EQ(word::FileNameToUtf16(utf8, "/d/план.doc"), u"/d/план.doc");
+}
+
 TEST(CommandLine, FilledDocumentPathFollowsTheTemplate) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\Work\\plan.doc", "C:\\Work\\plan.filled.docx"},
@@ -65,6 +97,14 @@ TEST(CommandLine, OptionsAreTakenOutBeforeTheArguments) {
   EXPECT_EQ(o.codePage, "UTF-8");
   EXPECT_EQ(o.dataPath, "data.txt");
   EXPECT_EQ(o.optionFlag, "1");
+
+  // After "--" nothing is an option.
+  const app::Options ended = ParseOptions({"housefill", "--strict", "--", "--plan.txt", "--help"});
+  EXPECT_TRUE(ended.strict);
+  EXPECT_FALSE(ended.help);
+  EXPECT_EQ(ended.dataPath, "--plan.txt");
+  EXPECT_EQ(ended.optionFlag, "--help");
+  EXPECT_TRUE(ParseOptions({"housefill", "--check", "plan.txt"}).check);
 
   const app::Options none = ParseOptions({"flatfill"});
   EXPECT_EQ(none.dataPath, "");

@@ -37,66 +37,11 @@ struct KnownFailure {
   const char* reason;
   bool crashes = false;
 };
-constexpr const char* kRowsInControls =
-    "rows and cells inside content controls are not counted (issue 9, point 1)";
-constexpr const char* kMergeCopied =
-    "the new row copies w:vMerge and hides the text typed into it (issue 9, point 2)";
-constexpr const char* kRevisionsCopied =
-    "the new row copies the revision records with their ids (issue 9, point 3)";
-constexpr const char* kFallbackCopy =
-    "text inserted in a text box goes into mc:Choice only, not its mc:Fallback copy (issue 9, "
-    "point 5)";
-constexpr const char* kHeaderBookmarks =
-    "bookmarks in headers and footers are not found (issue 9, point 5)";
 constexpr const char* kRowLevelBookmark =
-    "a bookmark ending between rows: the text goes into the cell before, not at the start of the "
-    "next row (issue 9, point 7)";
-constexpr const char* kMainPartFromRels =
-    "the main part is not looked up through _rels/.rels (issue 8)";
-constexpr const char* kCrash =
-    "saving crashes: libzip, writing the filled package back into the buffer source of the "
-    "template (Package::WithDocumentXml), frees the template's bytes, which it does not own "
-    "(issue 8, package writing)";
+    "a bookmark ending between two rows: the text goes to the end of the row before, not to the "
+    "start of the next row (issue 9, point 7)";
 const KnownFailure kKnownFailures[] = {
-    {"docx4j__docx4j-samples-docx4j__sample-docs__databinding__invoice2013.docx", kRowsInControls},
-    {"docx4j__xsd__odrawxml__filenames.docx", kCrash, true},
-    {"oxsdk__test__DocumentFormat.OpenXml.Tests.Assets__assets__TestDataStorage__v2FxTestFiles__"
-     "bvt__complex2005_12rtm.docx",
-     kRowsInControls},
-    {"oxsdk__test__DocumentFormat.OpenXml.Tests.Assets__assets__TestFiles__Complex01.docx",
-     kRowsInControls},
-    {"oxsdk__test__DocumentFormat.OpenXml.Tests.Assets__assets__TestFiles__Document.docx",
-     kRowsInControls},
-    {"pandoc__test__docx__sdt_elements.docx", kRowsInControls},
-    {"pandoc__test__docx__tables.docx", kCrash, true},
-    {"poi__test-data__document__bug65649.docx", kMergeCopied},
-    {"poi__test-data__document__tika-3816.docx", kRowsInControls},
-    {"poi__test-data__integration__stress019.docx", kMergeCopied},
-    {"ptools__NewDocxDocuments__ContentControlsNested.docx", kRowsInControls},
-    {"ptools__OpenXmlPowerToolsExamples__HtmlConverter01__Test-03.docx", kRowLevelBookmark},
-    {"ptools__TestFiles__DB__GlossaryDocuments__RowLevelContentControl-built.docx",
-     kRowsInControls},
-    {"ptools__TestFiles__DB__GlossaryDocuments__RowLevelContentControl.docx", kRowsInControls},
-    {"ptools__TestFiles__DB__HeadersFooters__Dest__Fax.docx", kHeaderBookmarks},
-    {"ptools__TestFiles__DB__HeadersFooters__Dest__Fax_content_control_.docx", kHeaderBookmarks},
-    {"ptools__TestFiles__HC006-Test-01.docx", kRowsInControls},
-    {"ptools__TestFiles__HC031-Complicated-Document.docx", kRowsInControls},
-    {"ptools__TestFiles__HW002-Table18.docx", kMergeCopied},
-    {"ptools__TestFiles__RA001-Tracked-Revisions-01.docx", kRevisionsCopied},
-    {"ptools__TestFiles__RA001-Tracked-Revisions-02.docx", kRevisionsCopied},
-    {"ptools__TestFiles__RP__RP001-Tracked-Revisions-01-Accepted.docx", kMergeCopied},
-    {"ptools__TestFiles__RP__RP033-Table-Prop-Ex-Change.docx", kRevisionsCopied},
-    {"ptools__TestFiles__WC__WC048-Text-Box-in-Cell-Mod.docx", kFallbackCopy},
-    {"ptools__TestFiles__WC__WC050-Table-in-Text-Box.docx", kFallbackCopy},
-    {"ptools__TestFiles__WC__WC051-Table-in-Text-Box-Mod.docx", kFallbackCopy},
     {"pydocx__features__steps__test_files__tbl-cell-access.docx", kRowLevelBookmark},
-    {"pydocx__features__steps__test_files__tbl-props.docx", kCrash, true},
-    {"poi__test-data__poifs__protected_agile.docx",
-     "a password-protected package is converted by LibreOffice instead of refused (issue 8)"},
-    {"x__docx4j__docx4j-core-tests__src__test__resources__HelloWordOnline.docx", kMainPartFromRels},
-    {"x__docx4j__docx4j-samples-docx4j__sample-docs__WordOnline__HelloWordOnline.docx",
-     kMainPartFromRels},
-    {"x__pandoc__test__docx__alternate_document_path.docx", kMainPartFromRels},
 };
 
 // The damaged packages that Word opens all the same: _rels/.rels names their main part.
@@ -232,7 +177,12 @@ class StoryReader {
           order_.emplace(child.attribute("w:name").value(), order_.size());
         }
       } else if (name == "w:bookmarkEnd") {
-        endAt_.emplace(child.attribute("w:id").value(), text.size());
+        // An end that a content control around a cell displaced belongs at the end of that cell.
+        const bool displaced =
+            child.attribute("w:displacedByCustomXml").value() == std::string_view("prev");
+        const size_t at =
+            displaced && !text.empty() && text.back() == kCellEnd ? text.size() - 1 : text.size();
+        endAt_.emplace(child.attribute("w:id").value(), at);
       } else if (name == "w:del" || name == "w:moveFrom") {
         // Deleted text is not shown, but the marks inside it stand where the deletion does.
         ++deleted_;

@@ -89,6 +89,11 @@ std::string ParagraphText(pugi::xml_node p, bool marks) {
 }
 
 std::string CellText(pugi::xml_node tc, bool marks) {
+  std::string merge;
+  if (pugi::xml_node vMerge = tc.child("w:tcPr").child("w:vMerge")) {
+    merge = std::string_view(vMerge.attribute("w:val").value()) == "restart" ? "[restart] "
+                                                                             : "[continue] ";
+  }
   std::string out;
   for (pugi::xml_node child : tc.children()) {
     if (std::string_view(child.name()) == "w:p") {
@@ -98,16 +103,92 @@ std::string CellText(pugi::xml_node tc, bool marks) {
       out += "(table)";
     }
   }
-  return out;
+  return merge + out;
 }
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
+// The wrapper a row or a cell stands in, as "sdt " or "xml ", or nothing; the content to walk.
+std::string_view WrapperName(pugi::xml_node node, pugi::xml_node& content) {
+  const std::string_view name = node.name();
+  content = name == "w:sdt" ? node.child("w:sdtContent") : node;
+  return name == "w:sdt" ? "sdt " : name == "w:customXml" ? "xml " : "";
+}
+
+void RenderCells(pugi::xml_node container, std::string_view wrapper, bool marks, std::string& row) {
+  for (pugi::xml_node child : container.children()) {
+    pugi::xml_node content;
+    if (std::string_view(child.name()) == "w:tc") {
+      row.append(" ").append(wrapper).append(CellText(child, marks)).append(" |");
+    } else if (std::string_view inner = WrapperName(child, content); !inner.empty()) {
+      RenderCells(content, inner, marks, row);
+    }
+  }
+}
+
+// A table's rows, one line each; a row or a cell inside a content control reads "sdt " before
+// it, inside custom XML "xml ".
+void RenderRows(pugi::xml_node container, std::string_view wrapper, bool marks,
+                std::vector<std::string>& lines) {
+  for (pugi::xml_node child : container.children()) {
+    pugi::xml_node content;
+    if (std::string_view(child.name()) == "w:tr") {
+      std::string row = std::string(wrapper) + "|";
+      RenderCells(child, "", marks, row);
+      lines.push_back(row);
+    } else if (std::string_view inner = WrapperName(child, content); !inner.empty()) {
+      RenderRows(content, inner, marks, lines);
+    }
+  }
+}
+
+// Paragraphs and tables; those inside a block-level content control read "sdt " before them.
+void RenderBlocks(pugi::xml_node container, std::string_view wrapper, bool marks,
+                  std::vector<std::string>& lines) {
+  for (pugi::xml_node block : container.children()) {
+    const std::string_view name = block.name();
+    pugi::xml_node content;
+    if (name == "w:p") {
+      lines.push_back(std::string(wrapper) + ParagraphText(block, marks));
+    } else if (name == "w:tbl") {
+      RenderRows(block, "", marks, lines);
+    } else if (std::string_view inner = WrapperName(block, content); !inner.empty()) {
+      RenderBlocks(content, inner, marks, lines);
+    }
+  }
+}
+
+// Each part's bytes, inflated or as stored.
+std::map<std::string, std::string> PartsOf(const std::string& zipBytes, bool compressed) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!archive) throw std::runtime_error("not a ZIP archive");
+  std::map<std::string, std::string> parts;
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t stat;
+    zip_stat_index(archive.get(), index, 0, &stat);
+    std::string bytes(compressed ? stat.comp_size : stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive.get(), index, compressed ? ZIP_FL_COMPRESSED : 0);
+    zip_fread(file, bytes.data(), bytes.size());
+    zip_fclose(file);
+    parts[stat.name] = std::move(bytes);
+  }
+  return parts;
+}
+
 }  // namespace
 
 std::string ZipBytes(const std::map<std::string, std::string>& parts) {
+  return ZipBytesInOrder({parts.begin(), parts.end()});
+}
+
+std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -143,24 +224,48 @@ std::string DocxBytes(std::string_view bodyXml) {
                    {"word/document.xml", document}});
 }
 
-std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!archive) throw std::runtime_error("not a ZIP archive");
-  std::map<std::string, std::string> parts;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string bytes(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0);
-    zip_fread(file, bytes.data(), bytes.size());
-    zip_fclose(file);
-    parts[stat.name] = std::move(bytes);
+std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {
+  return PartsOf(zipBytes, true);
+}
+
+std::string CompoundFileBytes(const std::vector<std::string>& rootStreams) {
+  const auto put32 = [](std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE;
+  // The header, sector 0 (the FAT) and sector 1 (the directory), 512 bytes each.
+  std::string file(3 * 512, '\0');
+  file.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  file.replace(0x18, 8, std::string("\x3E\x00\x03\x00\xFE\xFF\x09\x00", 8));
+  file[0x20] = 6;
+  put32(file, 0x2C, 1);     // one FAT sector
+  put32(file, 0x30, 1);     // the directory in sector 1
+  put32(file, 0x38, 4096);  // the mini stream cutoff
+  put32(file, 0x3C, kEnd);  // no mini FAT
+  put32(file, 0x44, kEnd);  // no DIFAT sectors
+  put32(file, 0x4C, 0);     // the FAT in sector 0
+  for (size_t i = 1; i < 109; ++i) put32(file, 0x4C + 4 * i, kFree);
+  for (size_t i = 0; i < 128; ++i)
+    put32(file, 512 + 4 * i, i == 0 ? 0xFFFFFFFD : i == 1 ? kEnd : kFree);
+  // The root entry, then the streams, each the right sibling of the one before.
+  std::vector<std::string> names{"Root Entry"};
+  names.insert(names.end(), rootStreams.begin(), rootStreams.end());
+  if (names.size() > 4) throw std::runtime_error("at most three streams fit the directory");
+  for (size_t e = 0; e < 4; ++e) {
+    const size_t at = 1024 + 128 * e;
+    for (size_t k = 0; e < names.size() && k < names[e].size(); ++k) file[at + 2 * k] = names[e][k];
+    if (e < names.size()) file[at + 0x40] = static_cast<char>(2 * (names[e].size() + 1));
+    file[at + 0x42] = e == 0 ? 5 : e < names.size() ? 2 : 0;
+    put32(file, at + 0x44, kFree);
+    put32(file, at + 0x48, e > 0 && e + 1 < names.size() ? static_cast<uint32_t>(e + 1) : kFree);
+    put32(file, at + 0x4C, e == 0 && names.size() > 1 ? 1 : kFree);
+    put32(file, at + 0x74, kEnd);
   }
-  return parts;
+  return file;
+}
+
+std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {
+  return PartsOf(zipBytes, false);
 }
 
 std::vector<std::string> ConformanceFaults(const std::string& templatePackage,
@@ -179,17 +284,7 @@ std::vector<std::string> RenderBody(const std::string& documentXml, bool marks) 
     throw std::runtime_error("the engine wrote malformed XML");
   }
   std::vector<std::string> lines;
-  for (pugi::xml_node block : dom.child("w:document").child("w:body").children()) {
-    const std::string_view name = block.name();
-    if (name == "w:p") lines.push_back(ParagraphText(block, marks));
-    if (name != "w:tbl") continue;
-    for (pugi::xml_node tr : block.children("w:tr")) {
-      std::string row = "|";
-      for (pugi::xml_node tc : tr.children("w:tc"))
-        row.append(" ").append(CellText(tc, marks)).append(" |");
-      lines.push_back(row);
-    }
-  }
+  RenderBlocks(dom.child("w:document").child("w:body"), "", marks, lines);
   return lines;
 }
 

@@ -14,6 +14,13 @@ namespace testing_support {
 std::string DocxBytes(std::string_view bodyXml);
 // A ZIP archive of the given parts, name -> bytes.
 std::string ZipBytes(const std::map<std::string, std::string>& parts);
+// The same with the entries stored in the order given.
+std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts);
+// The raw, still compressed bytes of each part of a ZIP archive, name -> bytes.
+std::map<std::string, std::string> CompressedParts(const std::string& zipBytes);
+// An OLE2 compound file (a Word 97-2003 document's container) whose root holds empty streams of
+// the given names (three at most).
+std::string CompoundFileBytes(const std::vector<std::string>& rootStreams);
 // The parts of a ZIP archive, name -> bytes.
 std::map<std::string, std::string> ReadParts(const std::string& zipBytes);
 std::string ReadFileBytes(const std::filesystem::path& path);
@@ -27,6 +34,8 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // paragraphs joined by " / "). A paragraph's own properties come first in parentheses
 // ("(jc=center) text"). A run with properties reads {props:text}, props its elements
 // without the prefix (b, vertAlign=subscript); with marks, bookmarks read [name> and <name].
+// A paragraph, a row or a cell inside a content control reads "sdt " before it, inside custom
+// XML "xml "; a vertically merged cell starts with [restart] or [continue].
 std::vector<std::string> RenderBody(const std::string& documentXml, bool marks = false);
 
 // Common pieces of body XML.

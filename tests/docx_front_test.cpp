@@ -183,4 +183,83 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
   }
 }
 
+TEST(DocxFront, TheDataFileIsNeverTheOutput) {
+  Folder folder(ObjectTemplate(true));
+  const std::string dataBytes = testing_support::ReadFileBytes(folder.data.Path());
+  fs::create_symlink(folder.data.Path(), folder.Path("link.txt"));
+  fs::create_hard_link(folder.data.Path(), folder.Path("hard.txt"));
+  for (const char* name : {"obj.txt", "link.txt", "hard.txt"}) {
+    for (const bool force : {false, true}) {
+      std::vector<std::string> options = {"--output=" + folder.Path(name).string()};
+      if (force) options.push_back("--force");
+      const FrontRun run = folder.Fill(options);
+      EXPECT_EQ(run.status, app::kExitOutput) << name << force;
+      EXPECT_NE(run.err.find("is the data file itself; the data file is never written"),
+                std::string::npos)
+          << name << force << ": " << run.err;
+      EXPECT_EQ(testing_support::ReadFileBytes(folder.data.Path()), dataBytes) << name << force;
+    }
+  }
+}
+
+// An object template that lacks every bookmark but KadNumber and Mp.
+std::string SparseObjectTemplate() {
+  return testing_support::DocxBytes(
+      Paragraph(BookmarkStart(1, "KadNumber") + BookmarkEnd(1)) + "<w:tbl><w:tr><w:tc>" +
+      Paragraph(TextRun("Точка") + BookmarkStart(2, "Mp") + BookmarkEnd(2)) +
+      "</w:tc><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>");
+}
+
+TEST(DocxFront, ValuesThatFoundNoBookmarkAreListedOnceAtTheEnd) {
+  Folder folder(SparseObjectTemplate());
+  std::vector<std::string> lines = kObjectData;
+  lines[2] = std::string(30, 'a') + std::string(30, 'b');  // KadInName, shortened when listed
+  testing_support::WriteFileBytes(folder.data.Path(), testing_support::DataLines(lines));
+  const std::string templatePath = folder.Path("obj.doc").string();
+
+  const FrontRun run = folder.Fill();
+  EXPECT_EQ(run.status, app::kExitFilled) << run.err;
+  EXPECT_NE(run.err.find("objectfill: line 2: the template has no bookmark \"KadUses\" for "
+                         "\"Нежилое здание\"\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("line 3: the template has no bookmark \"KadInName\" for \"" +
+                         std::string(30, 'a') + std::string(10, 'b') + "...\"\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("line 9: the template has no bookmark \"Docum\""), std::string::npos);
+  const std::string summary = "objectfill: 12 values of " + folder.data.PathString() +
+                              " found no bookmark in " + templatePath + "\n";
+  EXPECT_EQ(run.err.size() - run.err.rfind(summary), summary.size()) << run.err;
+  EXPECT_NE(folder.FilledXml().find("77:01:0001001:1234"), std::string::npos);
+
+  const FrontRun strict = folder.Fill({"--strict", "--force"});
+  EXPECT_EQ(strict.status, app::kExitUnplaced);
+  EXPECT_NE(strict.err.find(summary), std::string::npos) << strict.err;
+  EXPECT_NE(strict.out.find("the filled document is"), std::string::npos);
+
+  // A complete template lists nothing, and --strict changes nothing.
+  Folder complete(ObjectTemplate(true));
+  const FrontRun clean = complete.Fill({"--strict"});
+  EXPECT_EQ(clean.status, app::kExitFilled) << clean.err;
+  EXPECT_EQ(clean.err, "");
+}
+
+TEST(DocxFront, TextThatXmlCannotHoldStopsTheFillNamingLineAndBookmark) {
+  for (const char* character : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
+    Folder folder(ObjectTemplate(true));
+    testing_support::WriteFileBytes(folder.data.Path(),
+                                    "77:01\r\nЗдание\r\nПетров " + std::string(character) + "\r\n");
+    const FrontRun run = folder.Fill({"--codepage=UTF-8"});
+    EXPECT_EQ(run.status, app::kExitLayoutFailure) << run.err;
+    EXPECT_NE(run.err.find("the fill stopped at line 3 of the data file"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("bookmark \"KadInName\": the text holds the character U+FFF"),
+              std::string::npos)
+        << run.err;
+    // What was written before stays, and the document is well-formed.
+    EXPECT_EQ(testing_support::RenderBody(folder.FilledXml())[1], "KadUses: Здание");
+  }
+}
+
 }  // namespace

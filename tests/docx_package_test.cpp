@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <pugixml.hpp>
 
 #include "docx/document.h"
 #include "docx/docx_error.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CompressedParts;
 using testing_support::DocxBytes;
 using testing_support::Paragraph;
 using testing_support::TextRun;
@@ -86,6 +88,41 @@ std::string WithDeclaredSize(std::string zip, uint32_t size) {
   return zip;
 }
 
+std::string WithBytesAt(std::string bytes, size_t at, std::string_view patch) {
+  bytes.replace(at, patch.size(), patch);
+  return bytes;
+}
+
+// One entry patched in its local and central headers: flag bits set (1: encrypted), or its
+// name replaced by another of the same length.
+std::string WithEntryPatched(std::string zip, const std::string& name, char flags,
+                             const std::string& newName) {
+  const struct {
+    std::string signature;
+    size_t flagsAt, nameLengthAt, nameAt;
+  } headers[] = {{std::string("PK\x03\x04", 4), 6, 26, 30},
+                 {std::string("PK\x01\x02", 4), 8, 28, 46}};
+  for (const auto& header : headers) {
+    for (size_t at = zip.find(header.signature); at != std::string::npos;
+         at = zip.find(header.signature, at + 4)) {
+      const size_t length = static_cast<unsigned char>(zip[at + header.nameLengthAt]) |
+                            static_cast<unsigned char>(zip[at + header.nameLengthAt + 1]) << 8;
+      if (zip.compare(at + header.nameAt, length, name) != 0) continue;
+      zip[at + header.flagsAt] = static_cast<char>(zip[at + header.flagsAt] | flags);
+      if (!newName.empty()) zip.replace(at + header.nameAt, length, newName);
+    }
+  }
+  return zip;
+}
+
+std::string RootRelationships(const std::string& mainTarget) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+         R"(relationships/officeDocument" Target=")" +
+         mainTarget + R"("/></Relationships>)";
+}
+
 TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   const std::string longText(2 << 20, 'a');
   const std::string big = MainPart("<w:body>" + Paragraph(TextRun(longText)) + "</w:body>");
@@ -125,15 +162,87 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
       {"a part that hides its size", WithDeclaredSize(ZipBytes({{"word/document.xml", big}}), 100),
        small, "is refused as unsafe: its word/document.xml inflates beyond 1 MiB"},
       {"a legacy Word document without LibreOffice",
-       std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest",
+       testing_support::CompoundFileBytes({"WordDocument", "1Table"}),
        {},
        "is a Word 97-2003 document, not a .docx package; the embedded engine reads it only "
        "through LibreOffice, which is not installed"},
+      {"a password-protected document",
+       testing_support::CompoundFileBytes({"EncryptionInfo", "EncryptedPackage"}),
+       {},
+       "the template plan.doc is protected by a password"},
+      {"another program's OLE2 file",
+       testing_support::CompoundFileBytes({"Workbook"}),
+       {},
+       "is not a Word document: it is an OLE2 compound file without a WordDocument stream"},
+      {"a cut OLE2 file",
+       testing_support::CompoundFileBytes({"WordDocument"}).substr(0, 1100),
+       {},
+       "is damaged: it begins as a Word 97-2003 document, but its directory cannot be read"},
+      {"an OLE2 file whose directory chain loops",
+       WithBytesAt(testing_support::CompoundFileBytes({"WordDocument"}), 512 + 4, "\x01\0\0\0"),
+       {},
+       "is damaged: it begins as a Word 97-2003 document"},
+      {"two parts of one name",
+       WithEntryPatched(ZipBytes({{"word/document.xml", MainPart("<w:body/>")},
+                                  {"word/styles.xml", "<a/>"},
+                                  {"word/styles.xmk", "<b/>"}}),
+                        "word/styles.xmk", 0, "word/styles.xml"),
+       {},
+       "is damaged: its package holds two parts named word/styles.xml"},
+      {"two parts whose names differ in case",
+       ZipBytes({{"word/document.xml", MainPart("<w:body/>")},
+                 {"Word/Document.xml", MainPart("<w:body/>")}}),
+       {},
+       "is damaged: its package holds two parts named Word/Document.xml and word/document.xml"},
+      {"an encrypted part beside the main one",
+       WithEntryPatched(DocxBytes(""), "word/styles.xml", 1, ""),
+       {},
+       "the template plan.doc is protected by a password"},
+      {"a main part that the package relationship names but the package lacks",
+       ZipBytes({{"_rels/.rels", RootRelationships("/word/missing.xml")},
+                 {"word/document.xml", MainPart("<w:body/>")}}),
+       {},
+       "is not a Word document: its package has no word/missing.xml"},
       {"RTF without LibreOffice", "{\\rtf1 text}", {}, "is an RTF document"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(Refusal(c.bytes, c.limits).find(c.message), std::string::npos)
         << c.name << ": " << Refusal(c.bytes, c.limits);
+  }
+}
+
+// Parts of about the same size in bytes: what the model bound counts is how many nodes they make.
+TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
+  docx::DocumentLimits limits;
+  limits.maxModelSize = 8 << 20;
+  const auto body = [](const std::string& content) {
+    return MainPart("<w:body>" + content + "</w:body>");
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    bool refused;
+  } cases[] = {
+      {"2 MB of tiny elements", body(Paragraph(Repeat("<w:r/>", 350'000))), true},
+      {"2 MB of attributes", body(Paragraph(Repeat("<w:r w:a=\"\" w:b=\"\"/>", 100'000))), true},
+      {"2 MB of text", body(Paragraph(TextRun(std::string(2'100'000, 'a')))), false},
+      {"2 MB of runs of text",
+       body(Repeat(Paragraph(TextRun(std::string(200, 'a'), "<w:b/>")), 8'000)), false},
+  };
+  for (const auto& c : cases) {
+    try {
+      docx::Document document(c.xml, "plan.doc", limits);
+      EXPECT_FALSE(c.refused) << c.name << ": accepted";
+      EXPECT_LE(docx::EstimatedModelSize(c.xml), limits.maxModelSize) << c.name;
+    } catch (const docx::PackageError& e) {
+      EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_NE(
+          message.find("the template plan.doc is refused as unsafe: reading its word/document.xml"),
+          std::string::npos)
+          << message;
+      EXPECT_NE(message.find("beyond the limit of 8 MiB"), std::string::npos) << message;
+    }
   }
 }
 
@@ -163,7 +272,7 @@ TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind)
   const ScopedEnv tmp("TMPDIR", temp.Path().parent_path().string());
 
   docx::Package package = docx::Package::FromBytes(
-      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "doc", "plan.doc");
+      testing_support::CompoundFileBytes({"WordDocument", "1Table"}), "plan.doc");
   EXPECT_NE(package.TakeDocumentXml().find("из Word 97"), std::string::npos);
   const std::string args = soffice.Args();
   EXPECT_NE(args.find("-env:UserInstallation=file://"), std::string::npos) << args;
@@ -183,26 +292,6 @@ TEST(DocxPackage, AConversionThatHangsIsStopped) {
   EXPECT_NE(Refusal("{\\rtf1 x}", limits).find("did not finish within 1 seconds and was stopped"),
             std::string::npos)
       << Refusal("{\\rtf1 x}", limits);
-}
-
-// The raw, still compressed bytes of each part.
-std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  std::map<std::string, std::string> parts;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string bytes(stat.comp_size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
-    zip_fread(file, bytes.data(), bytes.size());
-    zip_fclose(file);
-    parts[stat.name] = bytes;
-  }
-  zip_discard(archive);
-  return parts;
 }
 
 struct Filled {
@@ -279,6 +368,160 @@ TEST(DocxPackage, TheOutputIsWrittenWholeOrNotAtAll) {
             std::string::npos);
   EXPECT_EQ(testing_support::ReadFileBytes(filled.file.Path()), filled.template_);
   EXPECT_EQ(filled.Folder(), (std::vector<std::string>{"plan.doc", "plan.filled.docx"}));
+}
+
+// A template whose main part is stored after a large entry, as Word, LibreOffice and other
+// producers store pictures, fonts and embedded objects before it.
+std::string WithMainPartLast(const std::string& docx) {
+  std::map<std::string, std::string> parts = testing_support::ReadParts(docx);
+  std::string picture(1 << 18, '\0');
+  uint32_t noise = 1;
+  for (char& c : picture) {
+    noise = noise * 1103515245 + 12345;
+    c = static_cast<char>(noise >> 24);
+  }
+  std::vector<std::pair<std::string, std::string>> ordered{{"word/media/image1.png", picture}};
+  for (const auto& [name, bytes] : parts) {
+    if (name != "word/document.xml") ordered.emplace_back(name, bytes);
+  }
+  ordered.emplace_back("word/document.xml", parts.at("word/document.xml"));
+  return testing_support::ZipBytesInOrder(ordered);
+}
+
+size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+// Fills a template file as the programs do (a value typed into each table's last row, a value
+// after every bookmark that takes one), saves it beside it and reads the output back: each
+// value stands once in the main part, and every other part is there with its compressed bytes
+// unchanged. Returns the main part's name as the output has it.
+std::string ExpectFillsAndSaves(const fs::path& templatePath) {
+  word::DocxWord word(Utf8());
+  word.DocumentsOpen(word::Utf8ToUtf16(templatePath.string()));
+  pugi::xml_document dom;
+  const std::string xml = word.DocumentXml();
+  dom.load_buffer(xml.data(), xml.size());
+  std::vector<std::string> values;
+  const auto value = [&] {
+    return values.emplace_back("«значение " + std::to_string(values.size()) + "»");
+  };
+  const size_t tables = dom.select_nodes("//w:tbl").size();
+  for (int32_t table = 1; table <= static_cast<int32_t>(tables); ++table) {
+    try {
+      word.TableCellSelect(table, word.TableRowsCount(table), 1);
+      word.SelectionTypeText(word::Utf8ToUtf16(value()));
+    } catch (const word::WordError&) {
+      values.pop_back();  // a nested table, which the numbering of the document's tables skips
+    }
+  }
+  for (pugi::xpath_node start : dom.select_nodes("//w:bookmarkStart")) {
+    try {
+      word.BookmarkRangeInsertAfter(word::Utf8ToUtf16(start.node().attribute("w:name").value()),
+                                    word::Utf8ToUtf16(value()));
+    } catch (const word::WordError&) {
+      values.pop_back();  // typed over with its cell, or broken in the template
+    }
+  }
+  const fs::path output = templatePath.parent_path() / "filled.docx";
+  word.Save(output.string(), true);
+
+  const std::string saved = testing_support::ReadFileBytes(output);
+  EXPECT_EQ(testing_support::ConformanceFaults(testing_support::ReadFileBytes(templatePath), saved),
+            std::vector<std::string>{});
+  std::map<std::string, std::string> before =
+      CompressedParts(testing_support::ReadFileBytes(templatePath));
+  std::map<std::string, std::string> after = CompressedParts(saved);
+  std::string mainPart;
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name) != 0 && before.at(name) != bytes) {
+      EXPECT_EQ(mainPart, "") << "a second part changed: " << name;
+      mainPart = name;
+    }
+  }
+  for (auto* parts : {&before, &after}) parts->erase(mainPart);
+  EXPECT_EQ(before, after);
+  const std::string filled = testing_support::ReadParts(saved)[mainPart];
+  for (const std::string& v : values) EXPECT_EQ(Occurrences(filled, v), 1u) << v;
+  return mainPart;
+}
+
+TEST(DocxPackage, AMainPartStoredAfterLargeEntriesIsFilledAndSaved) {
+  const testing_support::TempFile file(
+      "object.doc", WithMainPartLast(testing_support::ReadFileBytes(fs::path(FILL_EXAMPLES_DIR) /
+                                                                    "object" / "object.doc")));
+  EXPECT_EQ(ExpectFillsAndSaves(file.Path()), "word/document.xml");
+}
+
+// Word-made documents whose main part lies in the package's second half.
+TEST(DocxPackage, CorpusDocumentsWithTheirMainPartLastAreFilledAndSaved) {
+  const fs::path folder = fs::path(FILL_CORPUS_DIR) / "documents";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  for (const char* name :
+       {"pydocx__features__steps__test_files__tbl-props.docx", "pandoc__test__docx__tables.docx",
+        "docx4j__xsd__odrawxml__filenames.docx"}) {
+    SCOPED_TRACE(name);
+    const testing_support::TempFile file(name, testing_support::ReadFileBytes(folder / name));
+    EXPECT_EQ(ExpectFillsAndSaves(file.Path()), "word/document.xml");
+  }
+}
+
+TEST(DocxPackage, TheMainPartIsTheOneThePackageRelationshipNames) {
+  const std::string body = "<w:body>" +
+                           Paragraph(TextRun("Дом ") + testing_support::BookmarkStart(1, "B") +
+                                     testing_support::BookmarkEnd(1)) +
+                           "</w:body>";
+  const testing_support::TempFile file(
+      "plan.doc", ZipBytes({{"_rels/.rels", RootRelationships("/word/document22.xml")},
+                            {"word/document22.xml", MainPart(body)},
+                            {"word/_rels/document22.xml.rels", RootRelationships("styles.xml")},
+                            {"word/document.xml", MainPart("<w:body/>")}}));
+  EXPECT_EQ(ExpectFillsAndSaves(file.Path()), "word/document22.xml");
+}
+
+TEST(DocxPackage, ATemplatePathThatIsAFolderIsRefusedAsSuch) {
+  const testing_support::TempFolder folder;
+  word::DocxWord word(Utf8());
+  try {
+    word.DocumentsOpen(word::Utf8ToUtf16(folder.Path().string()));
+    ADD_FAILURE() << "a folder was opened";
+  } catch (const word::WordError& e) {
+    EXPECT_EQ(e.what(),
+              "the template " + folder.Path().string() + " is a folder, not a Word document");
+  }
+}
+
+// Odd files of public projects: three open in Word with their main part named otherwise and
+// fill; the others are refused, the password-protected ones as such.
+TEST(DocxPackage, CorpusDamagedPackagesFillOrAreRefusedClearly) {
+  const fs::path folder = fs::path(FILL_CORPUS_DIR) / "damaged";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no corpus at " << folder;
+  const ScopedEnv noSoffice("PATH", "/nonexistent");
+  size_t filled = 0, refused = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".docx") continue;
+    SCOPED_TRACE(name);
+    const testing_support::TempFile file("template.docx",
+                                         testing_support::ReadFileBytes(entry.path()));
+    if (name.find("HelloWordOnline") != std::string::npos ||
+        name.find("alternate_document_path") != std::string::npos) {
+      EXPECT_NE(ExpectFillsAndSaves(file.Path()), "word/document.xml");
+      ++filled;
+      continue;
+    }
+    const std::string refusal = Refusal(testing_support::ReadFileBytes(entry.path()));
+    EXPECT_EQ(refusal.find("the template plan.doc "), 0u) << refusal;
+    if (name.find("password") != std::string::npos || name.find("protected") != std::string::npos) {
+      EXPECT_NE(refusal.find("is protected by a password"), std::string::npos) << refusal;
+    }
+    ++refused;
+  }
+  EXPECT_EQ(filled, 3u);
+  EXPECT_EQ(refused, 18u);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "datafile/data_file.h"
 #include "datafile/table_section.h"
 #include "tests/docx_fixture.h"
+#include "tests/docx_opened.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -20,33 +20,13 @@ using testing_support::Paragraph;
 using testing_support::RenderBody;
 using testing_support::TextRun;
 using Lines = std::vector<std::string>;
-using Requests = std::function<void(word::WordConnection&)>;
+using testing_support::Requests;
+
+using Opened = testing_support::OpenedDocx;
 
 const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
-  return codePage;
+  return testing_support::Utf8CodePage();
 }
-
-// A template on disk, opened in the engine. What the engine has made of it by the end of the
-// test is saved and must keep every rule of the format that the template keeps.
-struct Opened {
-  explicit Opened(const std::string& body)
-      : file("plan.doc", testing_support::DocxBytes(body)), word(Utf8()) {
-    word.Connect();
-    word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
-  }
-  ~Opened() {
-    const std::filesystem::path saved = file.Path().parent_path() / "checked.docx";
-    word.Save(saved.string(), true);
-    EXPECT_EQ(testing_support::ConformanceFaults(testing_support::ReadFileBytes(file.Path()),
-                                                 testing_support::ReadFileBytes(saved)),
-              Lines{});
-  }
-  Lines Body(bool marks = false) const { return RenderBody(word.DocumentXml(), marks); }
-
-  testing_support::TempFile file;
-  word::DocxWord word;
-};
 
 std::string Cell(const std::string& content) {
   return "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + content + "</w:tc>";
@@ -69,20 +49,8 @@ std::string Marked(const std::string& before, int id, const std::string& name,
   return Paragraph(before + BookmarkStart(id, name) + content + BookmarkEnd(id) + after);
 }
 
-struct Case {
-  const char* name;
-  std::string body;
-  Requests requests;
-  Lines expected;
-};
-
-void Check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Opened doc(c.body);
-    c.requests(doc.word);
-    EXPECT_EQ(doc.Body(), c.expected) << c.name;
-  }
+void Check(const std::vector<testing_support::RequestCase>& cases) {
+  testing_support::CheckCases(cases, [](const std::string& xml) { return RenderBody(xml); });
 }
 
 TEST(DocxWordInsertAfter, LandsAfterTheBookmarkLookingLikeTheTextBeforeIt) {
@@ -288,6 +256,15 @@ TEST(DocxWordTables, CellsRowsAndMovesBetweenThem) {
          w.SelectionTypeText(u">");
        },
        {"| h1 | h2 |", "| (jc=center) {b:old} | z |", ">after"}},
+      {"MoveRight at the end of the document does nothing, however far",
+       Paragraph(TextRun("ab")),
+       [](auto& w) {
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"1");
+         w.SelectionMoveRight(word::wdCharacter, 2'000'000'000);
+         w.SelectionTypeText(u"2");
+       },
+       {"a1b2"}},
   });
 }
 
@@ -301,6 +278,208 @@ TEST(DocxWordTables, TheRowsOfTheXmlAreCopiedExactly) {
   EXPECT_NE(xml.find("<w:trPr><w:trHeight w:val=\"300\"/></w:trPr>", second), std::string::npos);
   EXPECT_NE(xml.find("<w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>"), std::string::npos);
   EXPECT_EQ(xml.find("<w:t>a</w:t>"), xml.rfind("<w:t>a</w:t>"));  // the text is not copied
+}
+
+// Table XML with rows given as they stand.
+std::string RawTable(const std::string& rows) {
+  return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>" + rows + "</w:tbl>";
+}
+std::string Row(const std::string& cells) {
+  return "<w:tr><w:trPr><w:trHeight w:val=\"300\"/></w:trPr>" + cells + "</w:tr>";
+}
+std::string Sdt(int id, const std::string& content) {
+  return "<w:sdt><w:sdtPr><w:id w:val=\"" + std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" +
+         content + "</w:sdtContent></w:sdt>";
+}
+std::string CustomXml(const std::string& content) {
+  return "<w:customXml w:element=\"item\">" + content + "</w:customXml>";
+}
+std::string TextCell(const std::string& text) {
+  return Cell(Paragraph(TextRun(text)));
+}
+std::string MergedCell(const char* val, const std::string& text) {
+  return "<w:tc><w:tcPr><w:vMerge" + std::string(val) + "/></w:tcPr>" +
+         Paragraph(text.empty() ? "" : TextRun(text)) + "</w:tc>";
+}
+
+// The table filler's rows typed through the seam.
+void FillSection(word::WordConnection& w, const std::string& rowLines, int columns) {
+  testing_support::TempFile data("rows.txt", "#3\r\n" + rowLines + "#4\r\n");
+  datafile::DataFile file(data.PathString());
+  file.ReadDataLine();
+  EXPECT_TRUE(datafile::FillTableSection(file, w, Utf8(), {1, columns, 10}));
+}
+
+// Each case's document written with the compact rows on and off: the two must agree.
+void CheckBothWays(const std::vector<testing_support::RequestCase>& cases) {
+  Check(cases);
+  for (const testing_support::RequestCase& c : cases) {
+    Opened compact(c.body);
+    Opened xml(c.body);
+    xml.word.SetCompactRows(false);
+    c.requests(compact.word);
+    c.requests(xml.word);
+    EXPECT_EQ(compact.word.DocumentXml(), xml.word.DocumentXml()) << c.name;
+  }
+}
+
+TEST(DocxWordTables, RowsAndCellsInContentControlsAreRowsAndCellsOfTheTable) {
+  const std::string body =
+      RawTable(Row(TextCell("h1") + TextCell("h2") + TextCell("h3")) +
+               Sdt(10, Row(TextCell("a") + Sdt(11, TextCell("b")) + TextCell("c"))) +
+               CustomXml(Row(TextCell("d") + TextCell("e") + TextCell("f")))) +
+      Paragraph(TextRun("after"));
+  CheckBothWays({
+      {"counted and addressed through the wrappers",
+       body,
+       [](auto& w) {
+         EXPECT_EQ(w.TableRowsCount(1), 3);
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionTypeText(u"B");
+         w.TableCellSelect(1, 3, 1);
+         w.SelectionTypeText(u"D");
+       },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt B | c |", "xml | D | e | f |", "after"}},
+      {"the filler types into the last row and adds plain rows of every cell after the wrapper",
+       body,
+       [](auto& w) { FillSection(w, "1;2;3\r\n4;5;6\r\n", 3); },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt b | c |", "xml | 1 | 2 | 3 |", "| 4 | 5 | 6 |",
+        "after"}},
+      {"a row below a wrapped row stands after the wrapper, its cells outside content controls",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 3);
+         w.SelectionInsertRowsBelow(1);
+         EXPECT_EQ(w.TableRowsCount(1), 4);
+         w.TableCellSelect(1, 3, 2);
+         w.SelectionTypeText(u"n");
+       },
+       {"| h1 | h2 | h3 |", "sdt | a | sdt b | c |", "|  | n |  |", "xml | d | e | f |", "after"}},
+      {"MoveRight into a wrapped cell and on into a wrapped row",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 1);
+         w.SelectionTypeText(u"1");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u"2");
+         w.TableCellSelect(1, 2, 3);
+         w.SelectionTypeText(u"3");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u">");
+       },
+       {"| h1 | h2 | h3 |", "sdt | 1 | sdt 2b | 3 |", "xml | >d | e | f |", "after"}},
+  });
+}
+
+TEST(DocxWordTables, AVerticallyMergedCellIsOneCellAndNewRowsNeverContinueIt) {
+  const std::string body = RawTable(Row(MergedCell(" w:val=\"restart\"", "m") + TextCell("x")) +
+                                    Row(MergedCell("", "") + TextCell("y"))) +
+                           Paragraph(TextRun("after"));
+  CheckBothWays({
+      {"a row below the merge's last row is plain, and what is typed there shows",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionInsertRowsBelow(2);
+         w.TableCellSelect(1, 3, 1);
+         w.SelectionTypeText(u"n");
+         w.TableCellSelect(1, 4, 1);
+         w.SelectionTypeText(u"o");
+       },
+       {"| [restart] m | x |", "| [continue]  | y |", "| n |  |", "| o |  |", "after"}},
+      {"a row inside the merge is plain too; the part below it starts a merged cell anew",
+       body,
+       [](auto& w) {
+         w.TableCellSelect(1, 2, 2);
+         w.SelectionInsertRows(1);
+         w.SelectionCollapse(word::wdCollapseStart);
+         w.SelectionTypeText(u"n");
+       },
+       {"| [restart] m | x |", "| n |  |", "| [restart]  | y |", "after"}},
+  });
+  Opened doc(body);
+  try {
+    doc.word.TableCellSelect(1, 2, 1);
+    ADD_FAILURE() << "the merged part was selected";
+  } catch (const word::WordError& e) {
+    EXPECT_STREQ(e.what(),
+                 "The requested member of the collection does not exist. (row 2, column 1 of "
+                 "table 1 is part of the vertically merged cell above it)");
+  }
+}
+
+TEST(DocxWordTables, ANewRowHoldsNoRevisionOfTheRowItCopies) {
+  const std::string tracked =
+      "<w:tr><w:tblPrEx><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders>"
+      "<w:tblPrExChange w:id=\"1\" w:author=\"a\"><w:tblPrEx/></w:tblPrExChange></w:tblPrEx>"
+      "<w:trPr><w:trHeight w:val=\"300\"/><w:del w:id=\"2\" w:author=\"a\"/>"
+      "<w:trPrChange w:id=\"3\" w:author=\"a\"><w:trPr/></w:trPrChange></w:trPr>"
+      "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/><w:cellIns w:id=\"4\" w:author=\"a\"/>"
+      "<w:tcPrChange w:id=\"5\" w:author=\"a\"><w:tcPr/></w:tcPrChange></w:tcPr>"
+      "<w:p><w:pPr><w:jc w:val=\"center\"/><w:rPr><w:del w:id=\"6\" w:author=\"a\"/></w:rPr>"
+      "<w:pPrChange w:id=\"7\" w:author=\"a\"><w:pPr/></w:pPrChange></w:pPr>"
+      "<w:del w:id=\"8\" w:author=\"a\"><w:r><w:rPr><w:b/></w:rPr><w:delText>gone</w:delText>"
+      "</w:r></w:del><w:ins w:id=\"9\" w:author=\"a\"><w:r><w:rPr><w:i/>"
+      "<w:rPrChange w:id=\"10\" w:author=\"a\"><w:rPr/></w:rPrChange></w:rPr><w:t>kept</w:t>"
+      "</w:r></w:ins></w:p></w:tc></w:tr>";
+  const Requests addRow = [](auto& w) {
+    w.TableCellSelect(1, 1, 1);
+    w.SelectionInsertRowsBelow(1);
+    w.TableCellSelect(1, 2, 1);
+    w.SelectionTypeText(u"n");
+  };
+  CheckBothWays({{"a tracked row",
+                  RawTable(tracked) + Paragraph(""),
+                  addRow,
+                  {"| (jc=center,pPrChange) {i,rPrChange:kept} |", "| (jc=center) {i:n} |", ""}}});
+  Opened doc(RawTable(tracked) + Paragraph(""));
+  addRow(doc.word);
+  const std::string xml = doc.word.DocumentXml();
+  for (int id = 1; id <= 10; ++id) {
+    const std::string attribute = "w:id=\"" + std::to_string(id) + "\"";
+    EXPECT_EQ(xml.find(attribute), xml.rfind(attribute)) << attribute;
+  }
+  const size_t newRow = xml.find("<w:tr>", xml.find("</w:tr>"));
+  ASSERT_NE(newRow, std::string::npos);
+  EXPECT_NE(xml.find("<w:tblBorders><w:top w:val=\"single\"/></w:tblBorders>", newRow),
+            std::string::npos);
+  EXPECT_NE(xml.find("<w:trHeight w:val=\"300\"/>", newRow), std::string::npos);
+}
+
+TEST(DocxWordTables, TheEndOfATableAndTheBodysEnd) {
+  std::string table = Table({{Paragraph(TextRun("c"))}});
+  table.insert(table.size() - std::string("</w:tbl>").size(), BookmarkEnd(1));
+  const std::string before = Paragraph(BookmarkStart(1, "T") + TextRun("b"));
+  const std::string goBack =
+      "<w:bookmarkStart w:name=\"_GoBack\" w:displacedByCustomXml=\"next\" w:id=\"0\"/>"
+      "<w:bookmarkEnd w:displacedByCustomXml=\"next\" w:id=\"0\"/>";
+  Check({
+      {"an end after the last row: the text starts the paragraph after the table",
+       before + table + Paragraph(TextRun("next")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"T", u">"); },
+       {"b", "| c |", ">next"}},
+      {"an end after the last row of a table that ends the body: Word's paragraph after it",
+       before + table,
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"T", u">"); },
+       {"b", "| c |", ">"}},
+      {"MoveRight from the last cell of a table that ends the body",
+       Table({{Paragraph(TextRun("c"))}}),
+       [](auto& w) {
+         w.TableCellSelect(1, 1, 1);
+         w.SelectionTypeText(u"z");
+         w.SelectionMoveRight(word::wdCharacter, 1);
+         w.SelectionTypeText(u">");
+       },
+       {"| z |", ">"}},
+      {"a bookmark before a content control at the body's start goes into it",
+       goBack + Sdt(5, Paragraph(TextRun("cc"))) + Paragraph(TextRun("x")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"_GoBack", u"v"); },
+       {"sdt vcc", "x"}},
+      {"also without Word's note that the content control displaced it",
+       BookmarkStart(3, "B") + BookmarkEnd(3) + Sdt(5, Paragraph(TextRun("cc"))),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"B", u"v"); },
+       {"sdt vcc"}},
+  });
 }
 
 TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
@@ -339,6 +518,17 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        "bookmark \"Half\" has a start but no end in the template"},
       {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
        "the text holds the control character 1, which a Word document cannot hold"},
+      {"U+FFFE, which XML does not allow",
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\xFFFE"); },
+       "the text holds the character U+FFFE, which a Word document cannot hold"},
+      {"U+FFFF typed",
+       [](auto& w) {
+         w.BookmarkSelect(u"Out");
+         w.SelectionTypeText(u"\xFFFF");
+       },
+       "the text holds the character U+FFFF, which a Word document cannot hold"},
+      {"a lone surrogate", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"\xD800x"); },
+       "the text holds the lone surrogate U+D800, which a Word document cannot hold"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
@@ -414,28 +604,38 @@ TEST(DocxWordMpRow, ComesOutAsANewRowOfTheTableThatHoldsMp) {
        [](auto& w) { MpRow(w, u"1", u"2", u""); },
        {"Объект", "| {b:№} | {b:Площадь} | {b:Погрешность} |",
         "| 1 | 2 | M{vertAlign=subscript:t} =  |", "| итого |  |  |", ""}},
+      // Both marks stand between the body's start and the table: the bookmark lies where the
+      // document's text begins, in the first cell, and the new row goes above the first row.
+      {"Mp before the first table, no paragraph before it",
+       BookmarkStart(1, "Mp") + BookmarkEnd(1) +
+           Table({{Paragraph(TextRun("№")), Paragraph(TextRun("S")), Paragraph(TextRun("dS"))},
+                  {Paragraph(TextRun("итого")), Paragraph(""), Paragraph("")}}),
+       [](auto& w) { MpRow(w, u"1", u"2", u"3"); },
+       {"| 1 | 2 | M{vertAlign=subscript:t} = 3 |", "| № | S | dS |", "| итого |  |  |"}},
   });
 }
 
 // A table section typed through the seam, with the compact rows on or off.
 std::string FillRows(const std::string& rowLines, bool compact, const Requests& after = {}) {
   Opened doc(Table({{Paragraph(TextRun("h")), Paragraph(TextRun("h")), Paragraph(TextRun("h"))},
-                    {Paragraph(TextRun("", "<w:sz w:val=\"20\"/>"), "<w:jc w:val=\"center\"/>"),
+                    {Paragraph(TextRun("", "<w:b/>"),
+                               "<w:jc w:val=\"center\"/><w:rPr><w:sz w:val=\"20\"/></w:rPr>"),
                      Paragraph(""), Paragraph(TextRun("x", "<w:i/>"))}}) +
              Paragraph(TextRun("after")));
   doc.word.SetCompactRows(compact);
-  testing_support::TempFile data("rows.txt", "#3\r\n" + rowLines + "#4\r\n");
-  datafile::DataFile file(data.PathString());
-  file.ReadDataLine();
-  EXPECT_TRUE(datafile::FillTableSection(file, doc.word, Utf8(), {1, 3, 10}));
+  FillSection(doc.word, rowLines, 3);
   if (after) after(doc.word);
   return doc.word.DocumentXml();
 }
 
 TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
   std::string lines;
+  // Tabs, manual line breaks and page breaks too are held compactly.
+  const auto breaks = [](int i) {
+    return i % 10 == 1 ? "\t" : i % 10 == 2 ? "\v" : i % 10 == 5 ? "\f" : "";
+  };
   for (int i = 0; i < 50; ++i) {
-    lines += std::to_string(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
+    lines += std::to_string(i) + breaks(i) + "; Дом <№" + std::to_string(i) + "> & \"сад\" ;" +
              (i % 7 == 3 ? "" : "z") + ";extra\r\n";
   }
   const std::string xml = FillRows(lines, false);
@@ -491,6 +691,10 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
        Paragraph("<w:hyperlink>" + TextRun("a") + BookmarkStart(1, "B") + TextRun("bc") +
                  "</w:hyperlink>" + TextRun("d") + BookmarkEnd(1))},
       {"no paragraph at all", ""},
+      {"marks before the first table",
+       BookmarkStart(1, "B") + BookmarkEnd(1) + "<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>"},
+      {"marks and no paragraph anywhere",
+       BookmarkStart(1, "B") + BookmarkEnd(1) + "<w:tbl><w:tr><w:tc/></w:tr></w:tbl>"},
       {"a content control around a table", "<w:sdt><w:sdtPr/><w:sdtContent><w:tbl><w:tr>" + cell +
                                                cell + "</w:tr></w:tbl></w:sdtContent></w:sdt>" +
                                                Marked("", 1, "B", "", "")},
@@ -543,6 +747,36 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
         EXPECT_NO_THROW(doc.word.Save(out, true)) << name;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A document.xml saved as UTF-16 (little- or big-endian, with its byte-order mark) is valid XML:
+// it is filled and written back as UTF-8, which its declaration then says.
+TEST(DocxWordOddTemplates, AUtf16MainPartIsFilled) {
+  const std::string utf8Xml = testing_support::ReadParts(
+      testing_support::DocxBytes(Marked(TextRun("Дом "), 1, "B", "", "")))["word/document.xml"];
+  for (const bool bigEndian : {false, true}) {
+    std::string declared = utf8Xml;
+    declared.replace(declared.find("UTF-8"), 5, "UTF-16");
+    std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : word::Utf8ToUtf16(declared)) {
+      const char high = static_cast<char>(c >> 8);
+      const char low = static_cast<char>(c & 0xFF);
+      utf16 += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    auto parts = testing_support::ReadParts(testing_support::DocxBytes(""));
+    parts["word/document.xml"] = utf16;
+    testing_support::TempFile file("plan.doc", testing_support::ZipBytes(parts));
+    word::DocxWord w(Utf8());
+    w.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    w.BookmarkRangeInsertAfter(u"B", u"№ 5");
+    const std::string xml = w.DocumentXml();
+    EXPECT_EQ(RenderBody(xml), Lines{"Дом № 5"}) << bigEndian;
+    EXPECT_NE(xml.find("encoding=\"UTF-8\""), std::string::npos) << xml.substr(0, 80);
   }
 }
 

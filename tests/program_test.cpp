@@ -1,6 +1,17 @@
 // The programs as a user runs them: options, exit statuses, messages, and the trace.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "tests/docx_fixture.h"
 #include "tests/process_run.h"
 #include "tests/test_support.h"
 
@@ -19,7 +30,12 @@ TEST(Programs, HelpVersionAndUsageErrors) {
   EXPECT_NE(help.out.find("Usage: housefill [OPTIONS] DATAFILE [FLAG]"), std::string::npos);
   EXPECT_NE(help.out.find("5  the fill stopped at a failure"), std::string::npos);
   EXPECT_NE(RunProgram(OBJECTFILL, {"--help"}).out.find("DATAFILE\n"), std::string::npos);
-  EXPECT_EQ(RunProgram(FLATFILL, {"--version"}).out, "flatfill 1.0.0\n");
+  // The version, then what this build fills with: always the engine, Writer when built with it.
+  const std::string version = RunProgram(FLATFILL, {"--version"}).out;
+  EXPECT_EQ(version.rfind("flatfill " FILL_VERSION "\nFills with:\n", 0), 0u) << version;
+  EXPECT_NE(version.find("(--engine=docx, the default)\n"), std::string::npos) << version;
+  EXPECT_EQ(version.find("(--engine=writer)\n") != std::string::npos, bool(FILL_WRITER_BUILT))
+      << version;
 
   const testing_support::ProcessResult bad = RunProgram(FLATFILL, {"--colour", "x.txt"});
   EXPECT_EQ(bad.status, 2);
@@ -71,6 +87,142 @@ TEST(Programs, CodePageOption) {
       RunProgram(OBJECTFILL, {"--trace", "--codepage=UTF-8", utf8.PathString()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Selection.TypeText \"Кадастр\""), std::string::npos);
+}
+
+TEST(Programs, TextThatXmlCannotHoldStopsTheTraceToo) {
+  testing_support::TempFile data("obj.txt", "77:01\nbad \xEF\xBF\xBF here\n");
+  const testing_support::ProcessResult r =
+      RunProgram(OBJECTFILL, {"--trace", "--codepage=UTF-8", data.PathString()});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("line 2 of the data file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bookmark \"KadUses\": the text holds the character U+FFFF"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Programs, DoubleDashEndsTheOptions) {
+  testing_support::TempFolder folder;
+  const std::filesystem::path data = folder.Path() / "--obj.txt";
+  testing_support::WriteFileBytes(data, "77:01\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder.Path());
+  const testing_support::ProcessResult r = RunProgram(OBJECTFILL, {"--trace", "--", "--obj.txt"});
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Connect\nDocuments.Open \"--obj.doc\"\n", 0), 0u) << r.out;
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A name copied from Windows (Windows-1251 bytes) fills under a UTF-8 and the C locale; a name
+// whose last three characters are Cyrillic loses three characters, not three bytes.
+TEST(Programs, FileNamesAreTheFileSystemsBytes) {
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/object/";
+  const struct {
+    const char* locale;
+    std::string data;
+    std::string output;
+  } cases[] = {
+      {"C.UTF-8", "\xCF\xEB\xE0\xED.txt", "\xCF\xEB\xE0\xED.filled.docx"},
+      {"C", "\xCF\xEB\xE0\xED.txt", "\xCF\xEB\xE0\xED.filled.docx"},
+      {"C.UTF-8", "план.тхт", "план.filled.docx"},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempFolder folder;
+    const std::filesystem::path data = folder.Path() / c.data;
+    std::filesystem::copy_file(examples + "object.txt", data);
+    std::filesystem::path templ = data;
+    templ.replace_extension(".doc");
+    std::filesystem::copy_file(examples + "object.doc", templ);
+    const ScopedEnv locale("LC_ALL", c.locale);
+    const testing_support::ProcessResult r = RunProgram(OBJECTFILL, {data.string()});
+    EXPECT_EQ(r.status, 0) << c.locale << " " << c.data << ": " << r.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / c.output)) << c.locale << " " << c.data;
+  }
+}
+
+TEST(Programs, CheckPassesAMatchingPairAndWritesNothing) {
+  testing_support::TempFolder folder;
+  for (const char* name : {"house.txt", "house.doc"}) {
+    std::filesystem::copy_file(std::string(FILL_EXAMPLES_DIR) + "/house/" + name,
+                               folder.Path() / name);
+  }
+  const std::string data = (folder.Path() / "house.txt").string();
+  const testing_support::ProcessResult r = RunProgram(HOUSEFILL, {"--check", data, "1"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "every value of " + data + " would find its place in " +
+                       (folder.Path() / "house.doc").string() + "\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+// A signal during a legacy template's conversion: the office it started is ended, its
+// temporary folder removed, and the program exits with 128 + the signal's number.
+TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
+  testing_support::TempFolder tools;
+  testing_support::WriteFileBytes(tools.Path() / "soffice",
+                                  "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid.tmp\"\n"
+                                  "mv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
+                                  "exec sleep 60\n");
+  std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    testing_support::TempFolder work;
+    testing_support::TempFolder temp;
+    std::filesystem::remove(tools.Path() / "pid");
+    const std::string data = (work.Path() / "plan.txt").string();
+    testing_support::WriteFileBytes(data, "77:01\n");
+    testing_support::WriteFileBytes(work.Path() / "plan.doc",
+                                    std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "doc");
+
+    const std::string path = "PATH=" + tools.Path().string() + ":/usr/bin:/bin";
+    const std::string tmpdir = "TMPDIR=" + temp.Path().string();
+    char* envp[] = {const_cast<char*>(path.c_str()), const_cast<char*>(tmpdir.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(OBJECTFILL), const_cast<char*>(data.c_str()), nullptr};
+    // The signals at their defaults, whatever the test runner ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, OBJECTFILL, nullptr, &attributes, argv, envp), 0);
+    posix_spawnattr_destroy(&attributes);
+
+    std::string officePid;
+    for (int i = 0; i < 400 && officePid.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      officePid = testing_support::ReadFileBytes(tools.Path() / "pid");
+    }
+    ASSERT_FALSE(officePid.empty()) << "the conversion did not start";
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(::kill(std::stoi(officePid), 0), -1) << "the office still runs";
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << signal;
+    EXPECT_FALSE(std::filesystem::exists(work.Path() / "plan.filled.docx"));
+  }
 }
 
 }  // namespace

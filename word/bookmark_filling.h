@@ -13,8 +13,9 @@ namespace word {
 enum class BookmarkWrite { kInsertAfter, kSelectAndType };
 
 // Writes text (in the code page) at the bookmark name, or nothing when the active document has
-// no such bookmark. A failing request raises WordError naming the bookmark.
-void InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, BookmarkWrite how,
+// no such bookmark; returns whether the bookmark was there. A failing request raises WordError
+// naming the bookmark.
+bool InsertIntoBookmarkName(WordConnection& word, const CodePage& codePage, BookmarkWrite how,
                             std::string_view name, std::string_view text);
 
 }  // namespace word

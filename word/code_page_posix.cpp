@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "i18n/translation.h"
 #include "word/code_page.h"
 
 namespace word {
@@ -15,7 +16,8 @@ class Iconv {
   Iconv(const std::string& to, const std::string& from)
       : cd_(iconv_open(to.c_str(), from.c_str())) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw CodePageError("unknown code page: " + (to == "UTF-16LE" || to == "UTF-8" ? from : to));
+      throw CodePageError(
+          i18n::Tr("unknown code page: %1", {to == "UTF-16LE" || to == "UTF-8" ? from : to}));
     }
   }
   ~Iconv() { iconv_close(cd_); }

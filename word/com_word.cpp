@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "word/xml_text.h"
+
 namespace word {
 namespace {
 
@@ -374,6 +376,7 @@ bool ComWord::BookmarksExists(std::u16string_view name) {
 }
 
 void ComWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+  RequireDocumentText(text);
   Caller caller(memberIds_);
   Member range = caller.Get(Bookmark(caller, RequireApplication(), name), "Range", "Range");
   Arguments args;
@@ -402,6 +405,7 @@ void ComWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void ComWord::SelectionTypeText(std::u16string_view text) {
+  RequireDocumentText(text);
   Arguments args;
   args.Text(text);
   CallSelection(memberIds_, RequireApplication(), "TypeText", args, {});

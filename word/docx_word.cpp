@@ -1,14 +1,18 @@
 #include "word/docx_word.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "docx/bookmark_text.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
-#include "docx/output_file.h"
 #include "docx/selection.h"
 #include "docx/table_editing.h"
+#include "word/file_name.h"
 #include "word/word_messages.h"
+#include "word/xml_text.h"
 
 namespace word {
 namespace {
@@ -29,6 +33,20 @@ WordError Refused(const docx::RequestError& e) {
       break;
   }
   return WordError(e.what());
+}
+
+// The header and footer parts of the main part, each once.
+std::vector<std::string> StoryParts(const docx::Package& package) {
+  std::vector<std::string> parts;
+  for (const docx::Relationship& r : package.MainPartRelationships()) {
+    const std::string_view type = r.type;
+    const bool story =
+        type.ends_with("/relationships/header") || type.ends_with("/relationships/footer");
+    // A relationship to a part that the package lacks leaves that header out, as readers do.
+    if (!story || r.external || !package.HasPart(r.target)) continue;
+    if (std::find(parts.begin(), parts.end(), r.target) == parts.end()) parts.push_back(r.target);
+  }
+  return parts;
 }
 
 size_t Index(int32_t value) {
@@ -54,10 +72,13 @@ auto DocxWord::Answer(Request&& request) {
 }
 
 void DocxWord::DocumentsOpen(std::u16string_view fileName) {
-  const std::string path = fileNameCodePage_.FromUtf16(fileName);
+  const std::string path = FileNameFromUtf16(fileNameCodePage_, fileName);
   try {
     auto package = std::make_unique<docx::Package>(docx::Package::Open(path, limits_));
     auto document = std::make_unique<docx::Document>(package->TakeDocumentXml(), path);
+    for (const std::string& part : StoryParts(*package)) {
+      document->AddStoryPart(part, package->ReadPart(part));
+    }
     selection_ = std::make_unique<docx::Selection>(*document);
     document_ = std::move(document);
     package_ = std::move(package);
@@ -76,13 +97,21 @@ bool DocxWord::BookmarksExists(std::u16string_view name) {
 
 void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
-    const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, Utf16ToUtf8(name));
-    docx::InsertAfterBookmark(bookmark, Utf16ToUtf8(text));
+    RequireDocumentText(text);
+    const std::string utf8Name = Utf16ToUtf8(name);
+    const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
+    docx::InsertAfterBookmark(*document_, bookmark, Utf16ToUtf8(text));
+    if (const docx::Bookmark* copy = document_->FindFallbackCopy(utf8Name)) {
+      docx::InsertAfterBookmark(*document_, *copy, Utf16ToUtf8(text));
+    }
   });
 }
 
 void DocxWord::BookmarkSelect(std::u16string_view name) {
-  Answer([&] { selection_->SelectBookmark(Utf16ToUtf8(name)); });
+  Answer([&] {
+    selection_->SelectBookmark(Utf16ToUtf8(name));
+    typedOverCopy_ = {Utf16ToUtf8(name), std::nullopt};
+  });
 }
 
 int32_t DocxWord::TableRowsCount(int32_t table) {
@@ -92,14 +121,29 @@ int32_t DocxWord::TableRowsCount(int32_t table) {
 }
 
 void DocxWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
+  typedOverCopy_ = {};
   Answer([&] { selection_->SelectCell(Index(table), Index(row), Index(column)); });
 }
 
 void DocxWord::SelectionTypeText(std::u16string_view text) {
-  Answer([&] { selection_->TypeText(Utf16ToUtf8(text)); });
+  Answer([&] {
+    RequireDocumentText(text);
+    // Typed over a bookmark of a text box, the text goes into the box's fallback copy too.
+    std::optional<docx::Bookmark> copy;
+    if (typedOverCopy_.bookmark) {
+      if (const docx::Bookmark* found = document_->FindFallbackCopy(*typedOverCopy_.bookmark)) {
+        copy = *found;
+      }
+    }
+    const std::optional<bool> subscript = typedOverCopy_.subscript;
+    typedOverCopy_ = {};
+    selection_->TypeText(Utf16ToUtf8(text));
+    if (copy) docx::TypeOverBookmark(*document_, *copy, Utf16ToUtf8(text), subscript);
+  });
 }
 
 void DocxWord::SelectionInsertRowsBelow(int32_t numRows) {
+  typedOverCopy_ = {};
   Answer([&] {
     if (numRows < 1) throw WordError(kOutOfRange);
     selection_->InsertRows(static_cast<size_t>(numRows), true);
@@ -107,6 +151,7 @@ void DocxWord::SelectionInsertRowsBelow(int32_t numRows) {
 }
 
 void DocxWord::SelectionInsertRows(int32_t numRows) {
+  typedOverCopy_ = {};
   Answer([&] {
     if (numRows < 1) throw WordError(kOutOfRange);
     selection_->InsertRows(static_cast<size_t>(numRows), false);
@@ -114,6 +159,7 @@ void DocxWord::SelectionInsertRows(int32_t numRows) {
 }
 
 void DocxWord::SelectionMoveRight(int32_t unit, int32_t count) {
+  typedOverCopy_ = {};
   Answer([&] {
     if (unit != wdCharacter) {
       throw WordError("the embedded engine moves the selection by characters only (unit " +
@@ -125,6 +171,7 @@ void DocxWord::SelectionMoveRight(int32_t unit, int32_t count) {
 }
 
 void DocxWord::SelectionEndKey(int32_t unit) {
+  typedOverCopy_ = {};
   Answer([&] {
     if (unit != wdLine) {
       throw WordError("the embedded engine moves to the end of a line only (unit " +
@@ -135,6 +182,7 @@ void DocxWord::SelectionEndKey(int32_t unit) {
 }
 
 void DocxWord::SelectionCollapse(int32_t direction) {
+  typedOverCopy_ = {};
   constexpr int32_t wdCollapseEnd = 0;
   Answer([&] {
     if (direction != wdCollapseStart && direction != wdCollapseEnd) throw WordError(kOutOfRange);
@@ -143,7 +191,10 @@ void DocxWord::SelectionCollapse(int32_t direction) {
 }
 
 void DocxWord::SelectionFontSubscript(int32_t value) {
-  Answer([&] { selection_->SetSubscript(value != 0); });
+  Answer([&] {
+    selection_->SetSubscript(value != 0);
+    typedOverCopy_.subscript = value != 0;
+  });
 }
 
 const std::string& DocxWord::TemplatePath() const {
@@ -161,15 +212,25 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
-void DocxWord::Save(const std::string& path, bool force) const {
+void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
   if (!document_) throw docx::PackageError("no document is open; nothing to save");
-  std::error_code error;
-  if (path == package_->SourcePath() ||
-      std::filesystem::equivalent(path, package_->SourcePath(), error)) {
-    throw docx::PackageError("the output " + path +
-                             " is the template itself; the template is never written");
-  }
-  docx::WriteFileWhole(path, package_->WithDocumentXml(document_->Serialize()), force);
+  // The same file by device and inode (on Windows by volume and file index), whatever the
+  // names, links included.
+  const auto refuseInput = [&](const std::string& input, const char* what) {
+    std::error_code error;
+    if (input.empty()) return;
+    if (path == input || std::filesystem::equivalent(path, input, error)) {
+      throw docx::PackageError("the output " + path + " is the " + what + " itself; the " + what +
+                               " is never written");
+    }
+  };
+  refuseInput(package_->SourcePath(), "template");
+  refuseInput(dataPath, "data file");
+  const std::string documentXml = document_->Serialize();
+  const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
+  std::map<std::string, std::string_view> changed{{package_->MainPartName(), documentXml}};
+  for (const auto& [part, xml] : stories) changed.emplace(part, xml);
+  package_->Write(path, force, changed);
 }
 
 }  // namespace word

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "docx/package.h"
@@ -44,12 +45,15 @@ class DocxWord : public WordConnection {
   void SelectionFontSubscript(int32_t value) override;
 
   bool HasDocument() const { return document_ != nullptr; }
+  // The open document as the engine holds it, to be read only; nullptr before Documents.Open.
+  const docx::Document* OpenDocument() const { return document_.get(); }
   // The template's path as the file system names it; empty before Documents.Open.
   const std::string& TemplatePath() const;
   // Writes the filled document to path, whole or not at all (a temporary file in the same
-  // folder, renamed over). An existing file is replaced only when force is set, and the
-  // template itself never. Raises docx::PackageError.
-  void Save(const std::string& path, bool force) const;
+  // folder, renamed over). An existing file is replaced only when force is set; the template
+  // and the data file (dataPath, when given) never, also under another name or through a link.
+  // Raises docx::PackageError.
+  void Save(const std::string& path, bool force, const std::string& dataPath = {}) const;
   // The main document part as it now reads.
   std::string DocumentXml() const;
   // Off: rows added at a table's end become XML at once instead of being held compactly
@@ -66,6 +70,12 @@ class DocxWord : public WordConnection {
   std::unique_ptr<docx::Package> package_;
   std::unique_ptr<docx::Document> document_;
   std::unique_ptr<docx::Selection> selection_;
+  // The bookmark that Bookmark.Select selected and the subscript set on it, until the
+  // selection moves: typing over it types over its text box's fallback copy as well.
+  struct {
+    std::optional<std::string> bookmark;
+    std::optional<bool> subscript;
+  } typedOverCopy_;
 };
 
 }  // namespace word

@@ -1,6 +1,7 @@
 #include "word/trace_word.h"
 
 #include "word/code_page.h"
+#include "word/xml_text.h"
 
 namespace word {
 namespace {
@@ -32,7 +33,23 @@ std::string TraceWord::Quote(std::u16string_view text) {
     out += '"' + Utf16ToUtf8(plain) + '"';
     plain.clear();
   };
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      plain += c;
+      plain += text[++i];
+      continue;
+    }
+    // What UTF-8 cannot show (a lone surrogate, as a file name's undecodable byte is carried)
+    // reads as VBA's ChrW.
+    if (high || low || c == 0xFFFE || c == 0xFFFF) {
+      flush();
+      if (!out.empty()) out += " & ";
+      out += "ChrW(" + Number(c) + ")";
+      continue;
+    }
     if (c >= 0x20) {
       if (c == u'"') plain += u'"';
       plain += c;
@@ -85,6 +102,7 @@ bool TraceWord::BookmarksExists(std::u16string_view name) {
 }
 
 void TraceWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+  RequireDocumentText(text);
   Record(Bookmark(name) + ".Range.InsertAfter " + Quote(text));
 }
 
@@ -105,6 +123,7 @@ void TraceWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void TraceWord::SelectionTypeText(std::u16string_view text) {
+  RequireDocumentText(text);
   Record("Selection.TypeText " + Quote(text));
 }
 

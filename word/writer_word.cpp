@@ -35,6 +35,7 @@
 #include "docx/document.h"
 #include "word/uno_office.h"
 #include "word/word_messages.h"
+#include "word/xml_text.h"
 
 namespace word {
 namespace {
@@ -469,6 +470,7 @@ bool WriterWord::BookmarksExists(std::u16string_view name) {
 }
 
 void WriterWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+  RequireDocumentText(text);
   Guarded([&] {
     const Reference<css::text::XTextRange> range = Live().BookmarkRange(name);
     const Reference<css::text::XText> owner = range->getText();
@@ -506,6 +508,7 @@ void WriterWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void WriterWord::SelectionTypeText(std::u16string_view text) {
+  RequireDocumentText(text);
   Guarded([&] {
     const Office::Active& current = Live().Changing();
     const Reference<css::text::XTextViewCursor> cursor = current.cursor;

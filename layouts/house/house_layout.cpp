@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "i18n/translation.h"
 #include "layouts/heading_block.h"
 #include "layouts/layout_steps.h"
 
@@ -56,8 +57,9 @@ void TypeTable19ValueLine(FillContext& fill) {
     fill.word.TableCellSelect(kValueLineTable, 1, 2);
     fill.word.SelectionTypeText(fill.codePage.ToUtf16(fill.data.CurrentLine()));
   } catch (const std::exception& e) {
-    throw word::WordError("table " + std::to_string(kValueLineTable) +
-                          ", row 1, column 2: " + e.what());
+    throw word::WordError(
+        i18n::Tr("table %1, row %2, column %3", {std::to_string(kValueLineTable), "1", "2"}) +
+        ": " + e.what());
   }
   fill.processMessages();
 }

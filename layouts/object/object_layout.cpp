@@ -3,6 +3,7 @@
 #include <array>
 
 #include "datafile/row_line.h"
+#include "i18n/translation.h"
 #include "layouts/layout_steps.h"
 #include "word/bookmark_filling.h"
 
@@ -21,8 +22,10 @@ constexpr std::array<std::string_view, 4> kLines10To13 = {
 };
 
 void SelectAndType(FillContext& fill, std::string_view bookmark, std::string_view text) {
-  word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kSelectAndType,
-                               bookmark, text);
+  if (!word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kSelectAndType,
+                                    bookmark, text)) {
+    NoteNoBookmark(fill, bookmark, text);
+  }
 }
 
 void FillPlainValues(FillContext& fill, std::span<const std::string_view> bookmarks) {
@@ -35,14 +38,14 @@ void AtBookmark(std::string_view bookmark, Requests&& requests) {
   try {
     requests();
   } catch (const std::exception& e) {
-    throw word::WordError("bookmark \"" + std::string(bookmark) + "\": " + e.what());
+    throw word::WordError(i18n::Tr("bookmark \"%1\": %2", {bookmark, e.what()}));
   }
 }
 
 void FillDocumentList(FillContext& fill, const std::string& line) {
   const std::vector<std::string> entries = DocumentListEntries(line);
   AtBookmark("Docum", [&] {
-    if (!fill.word.BookmarksExists(u"Docum")) return;
+    if (!fill.word.BookmarksExists(u"Docum")) return NoteNoBookmark(fill, "Docum", line);
     fill.word.BookmarkSelect(u"Docum");
     for (size_t i = 0; i < entries.size(); ++i) {
       fill.word.SelectionTypeText(fill.codePage.ToUtf16(entries[i]));

@@ -23,6 +23,10 @@ fail() {
   exit 1
 }
 
+# What the program wrote on standard error, from the ANSI code page 1251. The prefix runs with
+# a Russian interface language, so the programs' own words are Russian.
+stderr_text() { iconv -f WINDOWS-1251 -t UTF-8 "$work/stderr"; }
+
 # A Unix path as Windows programs under Wine name it.
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -164,7 +168,7 @@ case "$case_name" in
     register_stand_in
     run_program_with_box housefill "$(winpath "$work/house.txt")" 1
     [ "$status" -eq 3 ] || fail "housefill ended with $status, not 3"
-    grep -q "cannot open the template" "$work/stderr" || fail "no reason: $(cat "$work/stderr")"
+    grep -q "не удалось открыть шаблон" <<<"$(stderr_text)" || fail "no reason: $(stderr_text)"
     wait_for_stand_in_end
     expect_call "Invoke Documents.Open call(VT_BSTR$(printf ', VT_ERROR:80020004%.0s' {1..11}))"
     expect_no_call "Application.Visible"
@@ -207,7 +211,7 @@ case "$case_name" in
     register_stand_in
     run_program_with_box housefill "$(winpath "$work/house.txt")" 1
     [ "$status" -eq 5 ] || fail "housefill ended with $status, not 5"
-    grep -q "line 3" "$work/stderr" || fail "the message names no line: $(cat "$work/stderr")"
+    grep -q "на строке 3 " <<<"$(stderr_text)" || fail "the message names no line: $(stderr_text)"
     wait_for_stand_in_end
     [ "$(grep -c '^Invoke Range.InsertAfter' "$log")" -ge 1 ] || fail "nothing was written"
     [ -f "$saved" ] || fail "the stand-in saved no document"

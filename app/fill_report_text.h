@@ -1,0 +1,36 @@
+// The report of what a fill did not put in place, as the user reads it: the values that found
+// no bookmark after a fill, and everything a checking run found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/batch_run.h"
+#include "word/code_page.h"
+#include "word/fill_report.h"
+
+namespace app {
+
+// How the report shows a value of the data file: converted from the data file's code page to
+// the console's, at most maxCharacters of it.
+struct ReportText {
+  const word::CodePage& data;
+  const word::CodePage& console;
+  size_t maxCharacters = 40;
+
+  // The value in double quotes, shortened with "..."; bytes that do not convert stay as they are.
+  std::string Quoted(const std::string& value) const;
+};
+
+// One line for each value whose bookmark the template lacks, then the summary ("3 values of
+// plan.txt found no bookmark in plan.doc"); nothing when every value found its bookmark.
+std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
+                                            const std::string& dataPath,
+                                            const std::string& templatePath);
+
+// A checking run's findings, one line each, in the order the fill met them, then the failure
+// that would stop the fill, if any. Empty when the fill would put every value in place.
+std::vector<std::string> CheckFindingLines(const word::FillReport& report,
+                                           const RunOutcome& outcome, const ReportText& text);
+
+}  // namespace app

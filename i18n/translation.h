@@ -1,0 +1,24 @@
+// The programs' own messages in the user's language. The code holds them in English, each
+// wrapped in Tr; po/ru.po translates them into Russian. Word's texts, the system's texts and
+// the texts that the programs have always shown as they stand are never passed through Tr.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace i18n {
+
+// Chooses the language of the messages, once, at start-up: on POSIX the locale's (the catalog
+// installed beside the program, share/locale next to its bin), on Windows the user's interface
+// language (the catalog built in). Without it every message is English.
+void UseUserLanguage();
+
+// The message in the chosen language, in the program's character set (the locale's on POSIX,
+// the ANSI code page on Windows); the English text when the catalog lacks it.
+std::string Tr(const char* english);
+
+// Tr, then %1 to %9 replaced by the arguments, which are inserted as they are.
+std::string Tr(const char* english, std::initializer_list<std::string_view> arguments);
+
+}  // namespace i18n

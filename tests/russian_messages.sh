@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The programs' own messages under a Russian locale, from an installation of the build (the
+# catalog where the installed programs look for it): --help and two failures in Russian, while
+# the texts of the system stay as they come and an English locale keeps English.
+#
+#   russian_messages.sh BUILD_DIR EXAMPLES_DIR
+set -euo pipefail
+build=$(realpath "$1")
+examples=$(realpath "$2")
+work=$(mktemp -d /tmp/fill-russian.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAILED (russian messages): $*" >&2
+  exit 1
+}
+
+locale -a | grep -qix 'ru_RU.utf-\?8' ||
+  fail "the locale ru_RU.UTF-8 is missing (scripts/install-deps.sh generates it)"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+bin="$work/prefix/bin"
+
+# Runs a program under the locale $1; status, standard output and error land in $status,
+# $work/out and $work/err.
+run() {
+  local locale=$1
+  shift
+  status=0
+  env -u LANGUAGE LC_ALL="$locale" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+}
+expect() {
+  local want_status=$1 stream=$2 text=$3
+  [ "$status" -eq "$want_status" ] || fail "$*: status $status, not $want_status: $(cat "$work/err")"
+  grep -qxF -- "$text" "$work/$stream" || fail "no line \"$text\" in: $(cat "$work/$stream")"
+}
+
+run ru_RU.UTF-8 "$bin/housefill" --help
+expect 0 out "Использование: housefill [ПАРАМЕТРЫ] ФАЙЛ_ДАННЫХ [ФЛАГ]"
+expect 0 out "Коды завершения:"
+expect 0 out "  5  заполнение остановилось на ошибке; записанное до неё остаётся"
+
+run ru_RU.UTF-8 "$bin/flatfill" --colour x.txt
+expect 2 err "flatfill: неизвестный параметр --colour (см. --help)"
+run C "$bin/flatfill" --colour x.txt
+expect 2 err "flatfill: unknown option --colour (see --help)"
+
+# A data file without its template: our words in Russian around the engine's reason.
+cp "$examples/object/object.txt" "$work/"
+run ru_RU.UTF-8 "$bin/objectfill" "$work/object.txt"
+[ "$status" -eq 3 ] || fail "objectfill without a template ended with $status"
+grep -q "^objectfill: не удалось открыть шаблон $work/object.doc: " "$work/err" ||
+  fail "the missing template is not reported in Russian: $(cat "$work/err")"
+
+# The system's text for a missing data file stays as it stands.
+run ru_RU.UTF-8 "$bin/housefill" --trace "$work/missing.txt" 1
+expect 4 err "housefill: File not found: $work/missing.txt"
+echo "passed: the Russian messages"

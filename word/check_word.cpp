@@ -1,0 +1,85 @@
+#include "word/check_word.h"
+
+#include "docx/document.h"
+#include "word/word_messages.h"
+#include "word/xml_text.h"
+
+namespace word {
+
+CheckWord::CheckWord(const CodePage& fileNameCodePage, FillReport& report)
+    : engine_(fileNameCodePage), report_(report) {}
+
+bool CheckWord::BookmarksExists(std::u16string_view name) {
+  return engine_.BookmarksExists(name);
+}
+
+void CheckWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+  RequireDocumentText(text);
+  if (!engine_.BookmarksExists(name)) {
+    report_.Add(FillReport::Kind::kNoBookmark, Utf16ToUtf8(name));
+  }
+}
+
+void CheckWord::BookmarkSelect(std::u16string_view name) {
+  selectedTable_ = 0;
+  if (!engine_.BookmarksExists(name)) {
+    report_.Add(FillReport::Kind::kNoBookmark, Utf16ToUtf8(name));
+  }
+}
+
+std::vector<size_t>* CheckWord::Rows(int32_t table) {
+  if (missingTables_.count(table) != 0) return nullptr;
+  if (auto found = tables_.find(table); found != tables_.end()) return &found->second;
+  const docx::Document* document = engine_.OpenDocument();
+  if (document == nullptr) throw WordError(messages::kNoDocument);
+  if (table < 1 || static_cast<size_t>(table) > document->TableCount()) {
+    missingTables_.insert(table);
+    report_.Add(FillReport::Kind::kNoTable, "table " + std::to_string(table));
+    return nullptr;
+  }
+  std::vector<size_t> cells;
+  for (const docx::Row& row : document->TableAt(static_cast<size_t>(table) - 1).rows) {
+    cells.push_back(row.CellCount());
+  }
+  return &tables_.emplace(table, std::move(cells)).first->second;
+}
+
+int32_t CheckWord::TableRowsCount(int32_t table) {
+  const std::vector<size_t>* rows = Rows(table);
+  // A table that is not there reads as one row, so that the fill goes on to its next rows.
+  return rows == nullptr ? 1 : static_cast<int32_t>(rows->size());
+}
+
+void CheckWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
+  selectedTable_ = 0;
+  const std::vector<size_t>* rows = Rows(table);
+  if (rows == nullptr) return;
+  selectedTable_ = table;
+  selectedRow_ = row < 1 ? 1 : static_cast<size_t>(row);
+  const bool rowThere = row >= 1 && static_cast<size_t>(row) <= rows->size();
+  if (rowThere && column >= 1 && static_cast<size_t>(column) <= (*rows)[selectedRow_ - 1]) return;
+  if (!rowThere) selectedTable_ = 0;
+  // Once for each column of a table, however many rows miss it.
+  if (shortColumns_.emplace(table, column).second) {
+    report_.Add(FillReport::Kind::kShortRow, "table " + std::to_string(table) + ", row " +
+                                                 std::to_string(row) + ", column " +
+                                                 std::to_string(column));
+  }
+}
+
+void CheckWord::SelectionTypeText(std::u16string_view text) {
+  RequireDocumentText(text);
+}
+
+void CheckWord::SelectionInsertRowsBelow(int32_t numRows) {
+  SelectionInsertRows(numRows);
+}
+
+void CheckWord::SelectionInsertRows(int32_t numRows) {
+  if (selectedTable_ == 0 || numRows < 1) return;
+  // New rows are like the selected one.
+  std::vector<size_t>& rows = tables_.at(selectedTable_);
+  rows.insert(rows.end(), static_cast<size_t>(numRows), rows[selectedRow_ - 1]);
+}
+
+}  // namespace word

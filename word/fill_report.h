@@ -1,0 +1,41 @@
+// What a fill did not put in place, gathered while it runs and reported when it ends: values
+// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, row
+// pieces beyond the columns typed, and where the data ended early.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace word {
+
+class FillReport {
+ public:
+  enum class Kind {
+    kNoBookmark,     // where: the bookmark; value: the text that found no place
+    kNoTable,        // where: "table N"
+    kShortRow,       // where: the table, row and column beyond the row's cells
+    kDroppedPieces,  // where: the table; value: the pieces not typed
+    kEarlyEnd,       // where: the section in which the data ended
+  };
+  struct Entry {
+    Kind kind;
+    long line;  // the data file's line at that moment, 0 before the first
+    std::string where;
+    std::string value;  // in the data file's code page
+  };
+
+  // Where the lines come from while the data file is open; without one they read 0.
+  void SetLineSource(std::function<long()> currentLine) { currentLine_ = std::move(currentLine); }
+  void Add(Kind kind, std::string where, std::string value = {});
+
+  const std::vector<Entry>& Entries() const { return entries_; }
+  size_t Count(Kind kind) const;
+
+ private:
+  std::function<long()> currentLine_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace word

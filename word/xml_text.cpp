@@ -1,0 +1,47 @@
+#include "word/xml_text.h"
+
+#include <cstdio>
+#include <string>
+
+#include "word/word_connection.h"
+
+namespace word {
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+[[noreturn]] void Refuse(const std::string& what) {
+  throw WordError("the text holds " + what + ", which a Word document cannot hold");
+}
+
+std::string CodePoint(char16_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+}  // namespace
+
+void RequireDocumentText(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x20) {
+      if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f') continue;
+      Refuse("the control character " + std::to_string(c));
+    }
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      ++i;
+      continue;
+    }
+    if (IsHighSurrogate(c) || IsLowSurrogate(c)) Refuse("the lone surrogate " + CodePoint(c));
+    if (c == 0xFFFE || c == 0xFFFF) Refuse("the character " + CodePoint(c));
+  }
+}
+
+}  // namespace word
