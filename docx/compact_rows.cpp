@@ -82,17 +82,18 @@ bool IsPlain(std::string_view utf8) {
 
 // The cell with text typed into it as the row's XML takes it, the way MaterializeRows types
 // it; scratch holds the copy meanwhile, so each such cell costs time in its own size only.
-void AppendTypedCell(std::string& out, const RowPattern::Cell& cell, std::string_view text,
-                     pugi::xml_document& scratch) {
+void AppendTypedCell(std::string& out, const Document& document, const RowPattern::Cell& cell,
+                     std::string_view text, pugi::xml_document& scratch) {
   pugi::xml_node tc = scratch.append_copy(cell.tc);
   pugi::xml_node paragraph = tc.child("w:p");
-  InsertText(EndOfParagraph(paragraph), text,
+  InsertText(document, EndOfParagraph(paragraph), text,
              {wml::ParagraphMarkProperties(paragraph), std::nullopt});
   out += Print(tc);
   scratch.remove_child(tc);
 }
 
-void AppendCompactRow(std::string& out, const Row& row, pugi::xml_document& scratch) {
+void AppendCompactRow(std::string& out, const Document& document, const Row& row,
+                      pugi::xml_document& scratch) {
   const RowPattern& pattern = *row.pattern;
   if (pattern.cells.empty() && pattern.rowStart == "<w:tr>") {
     out += "<w:tr/>";
@@ -103,7 +104,7 @@ void AppendCompactRow(std::string& out, const Row& row, pugi::xml_document& scra
     const RowPattern::Cell& cell = pattern.cells[c];
     const std::string& text = row.texts[c];
     if (!IsPlain(text)) {
-      AppendTypedCell(out, cell, text, scratch);
+      AppendTypedCell(out, document, cell, text, scratch);
       continue;
     }
     out += cell.start;
@@ -180,7 +181,7 @@ void Document::PrintWithCompactRows(std::string& out) const {
       auto table = lastXmlRow.find(node.internal_object());
       if (table == lastXmlRow.end()) return;
       for (const Row& row : table->second->rows) {
-        if (row.IsCompact()) AppendCompactRow(out, row, scratch);
+        if (row.IsCompact()) AppendCompactRow(out, *this, row, scratch);
       }
       return;
     }

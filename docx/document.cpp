@@ -425,7 +425,7 @@ void Document::ForgetTablesWithin(pugi::xml_node subtree) {
   RenumberTables(first);
 }
 
-std::string Document::NewMarkupId() {
+std::string Document::NewMarkupId() const {
   if (!nextMarkupId_) {
     long long highest = -1;
     for (pugi::xml_node node = dom_.document_element(); node;

@@ -129,7 +129,7 @@ class Document {
   // A w:id for a revision or a content control that the engine adds where it splits one in
   // two: above every w:id of the main part, so that no id that must be unique is used twice.
   // The first call reads the part once.
-  std::string NewMarkupId();
+  std::string NewMarkupId() const;
 
  private:
   void IndexTables(pugi::xml_node container);
@@ -159,7 +159,7 @@ class Document {
   std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows
   size_t compactRows_ = 0;
   bool compactEnabled_ = true;
-  std::optional<long long> nextMarkupId_;
+  mutable std::optional<long long> nextMarkupId_;  // handed out also while printing
 };
 
 // A bookmark name folded for comparison without regard to case: Latin, Latin-1 and Cyrillic

@@ -258,7 +258,8 @@ Point OutsideDeletion(Point at) {
   return deletion ? PointAfter(deletion) : at;
 }
 
-Point InsertText(Document& document, Point at, std::string_view utf8, const TextFormat& format) {
+Point InsertText(const Document& document, Point at, std::string_view utf8,
+                 const TextFormat& format) {
   RequireWritable(utf8);
   at = OutsideDeletion(at);
   size_t start = 0;
@@ -274,7 +275,7 @@ Point InsertText(Document& document, Point at, std::string_view utf8, const Text
   }
 }
 
-void SplitParagraph(Document& document, Point at) {
+void SplitParagraph(const Document& document, Point at) {
   pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
   std::vector<pugi::xml_node> chain;  // the containers from the paragraph down to the point
   for (pugi::xml_node n = at.parent; n != paragraph; n = n.parent()) chain.insert(chain.begin(), n);

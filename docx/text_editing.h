@@ -60,14 +60,15 @@ Point OutsideDeletion(Point at);
 
 // Inserts the text at the point (outside a deletion) and returns the point right after it. A
 // CR LF, a lone CR or a lone LF starts a new paragraph with the properties of the current one.
-Point InsertText(Document& document, Point at, std::string_view utf8, const TextFormat& format);
+Point InsertText(const Document& document, Point at, std::string_view utf8,
+                 const TextFormat& format);
 
 // Splits the paragraph at the point: what stands before the point moves into a new paragraph
 // inserted before, with a copy of the properties; the original paragraph keeps its mark (and a
 // section break, when it holds one). A container that the point lies in (a hyperlink, an
 // insertion, a content control) is split in two; the half in the new paragraph gets a new id
 // where ids must be unique. The point stays valid, at the start of the original.
-void SplitParagraph(Document& document, Point at);
+void SplitParagraph(const Document& document, Point at);
 
 // Refuses (RequestError) a point that stands in no paragraph: a selection there could neither
 // take text nor move.

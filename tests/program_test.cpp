@@ -190,7 +190,7 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
     const std::string data = (work.Path() / "plan.txt").string();
     testing_support::WriteFileBytes(data, "77:01\n");
     testing_support::WriteFileBytes(work.Path() / "plan.doc",
-                                    std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "doc");
+                                    testing_support::CompoundFileBytes({"WordDocument"}));
 
     const std::string path = "PATH=" + tools.Path().string() + ":/usr/bin:/bin";
     const std::string tmpdir = "TMPDIR=" + temp.Path().string();
