@@ -8,6 +8,8 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "tests/conformance/wordml_checker.h"
+
 namespace testing_support {
 namespace {
 
@@ -264,6 +266,11 @@ std::string CompoundFileBytes(const std::vector<std::string>& rootStreams) {
 
 std::map<std::string, std::string> ReadParts(const std::string& zipBytes) {
   return PartsOf(zipBytes, false);
+}
+
+std::vector<std::string> ConformanceFaults(const std::string& templatePackage,
+                                           const std::string& outputPackage) {
+  return conformance::NewFaults(ReadParts(templatePackage), ReadParts(outputPackage));
 }
 
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {

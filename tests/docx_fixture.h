@@ -24,6 +24,10 @@ std::string CompoundFileBytes(const std::vector<std::string>& rootStreams);
 // The parts of a ZIP archive, name -> bytes.
 std::map<std::string, std::string> ReadParts(const std::string& zipBytes);
 std::string ReadFileBytes(const std::filesystem::path& path);
+// What a package the engine wrote breaks that its template did not, one fault a line (the
+// conformance checker's); empty when it keeps every rule the template kept.
+std::vector<std::string> ConformanceFaults(const std::string& templatePackage,
+                                           const std::string& outputPackage);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // The body of a document.xml, one line per paragraph and per table row ("| a | b |", a cell's

@@ -84,9 +84,14 @@ struct Folder {
     run.err = testing::internal::GetCapturedStderr();
     return run;
   }
+  // The filled document's main part; the package must keep every rule its template keeps.
   std::string FilledXml(const std::string& name = "obj.filled.docx") const {
-    return testing_support::ReadParts(testing_support::ReadFileBytes(Path(name)))
-        .at("word/document.xml");
+    const std::string filled = testing_support::ReadFileBytes(Path(name));
+    EXPECT_EQ(
+        testing_support::ConformanceFaults(testing_support::ReadFileBytes(Path("obj.doc")), filled),
+        std::vector<std::string>{})
+        << name;
+    return testing_support::ReadParts(filled).at("word/document.xml");
   }
   testing_support::TempFile data;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +19,19 @@ inline const word::CodePage& Utf8CodePage() {
   return codePage;
 }
 
-// The package of DocxBytes(bodyXml), opened.
+// The package of DocxBytes(bodyXml), opened. What the engine has made of it by the end of the
+// test is saved and must keep every rule of the format that the template keeps.
 struct OpenedDocx {
   explicit OpenedDocx(const std::string& bodyXml)
       : file("plan.doc", DocxBytes(bodyXml)), word(Utf8CodePage()) {
     word.Connect();
     word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+  }
+  ~OpenedDocx() {
+    const std::filesystem::path saved = file.Path().parent_path() / "checked.docx";
+    word.Save(saved.string(), true);
+    EXPECT_EQ(ConformanceFaults(ReadFileBytes(file.Path()), ReadFileBytes(saved)),
+              std::vector<std::string>{});
   }
   std::vector<std::string> Body(bool marks = false) const {
     return RenderBody(word.DocumentXml(), marks);
@@ -48,6 +56,7 @@ struct RequestCase {
 inline void CheckCases(const std::vector<RequestCase>& cases,
                        const std::function<std::vector<std::string>(const std::string&)>& render) {
   for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
     OpenedDocx doc(c.body);
     c.requests(doc.word);
     EXPECT_EQ(render(doc.word.DocumentXml()), c.expected) << c.name;

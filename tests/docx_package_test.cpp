@@ -327,6 +327,9 @@ TEST(DocxPackage, TheUntouchedPartsAreCopiedByteForByte) {
   after.erase("word/document.xml");
   EXPECT_EQ(before, after);
   EXPECT_EQ(before.size(), 4u);
+  EXPECT_EQ(testing_support::ConformanceFaults(filled.template_,
+                                               testing_support::ReadFileBytes(filled.Output())),
+            std::vector<std::string>{});
   EXPECT_EQ(testing_support::ReadFileBytes(filled.file.Path()), filled.template_);
   const auto parts = testing_support::ReadParts(testing_support::ReadFileBytes(filled.Output()));
   EXPECT_NE(parts.at("word/document.xml").find("<w:t>№ 5</w:t>"), std::string::npos);
@@ -427,6 +430,8 @@ std::string ExpectFillsAndSaves(const fs::path& templatePath) {
   word.Save(output.string(), true);
 
   const std::string saved = testing_support::ReadFileBytes(output);
+  EXPECT_EQ(testing_support::ConformanceFaults(testing_support::ReadFileBytes(templatePath), saved),
+            std::vector<std::string>{});
   std::map<std::string, std::string> before =
       CompressedParts(testing_support::ReadFileBytes(templatePath));
   std::map<std::string, std::string> after = CompressedParts(saved);

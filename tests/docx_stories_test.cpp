@@ -77,7 +77,11 @@ struct WithStories {
   std::string Saved() {
     const auto output = file.Path().parent_path() / "filled.docx";
     word.Save(output.string(), false);
-    return testing_support::ReadFileBytes(output);
+    const std::string saved = testing_support::ReadFileBytes(output);
+    EXPECT_EQ(
+        testing_support::ConformanceFaults(testing_support::ReadFileBytes(file.Path()), saved),
+        std::vector<std::string>{});
+    return saved;
   }
   testing_support::TempFile file;
   word::DocxWord word;
@@ -165,6 +169,8 @@ TEST(DocxStories, CorpusHeaderTextBoxBookmarksAreFilledInBothCopies) {
   word.Save(output.string(), false);
 
   const std::string saved = testing_support::ReadFileBytes(output);
+  EXPECT_EQ(testing_support::ConformanceFaults(testing_support::ReadFileBytes(file.Path()), saved),
+            std::vector<std::string>{});
   const std::string header = testing_support::ReadParts(saved).at("word/header1.xml");
   const size_t fallback = header.find("<mc:Fallback>");
   ASSERT_NE(fallback, std::string::npos);

@@ -558,6 +558,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
                            "<w:tbl><w:tr>" + Cell(Paragraph("")) + Cell(Paragraph("")) +
                            Cell(Paragraph("")) + "</w:tr><w:tr>" + merged + "</w:tr></w:tbl>";
   for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
     Opened doc(body);
     try {
       r.request(doc.word);
@@ -750,6 +751,7 @@ TEST(DocxWordOddTemplates, EveryRequestWorksOrIsRefusedAndTheXmlStaysWellFormed)
   // Each template takes the requests from every starting point in turn.
   for (const auto& [name, body] : bodies) {
     for (size_t first = 0; first < requests.size(); ++first) {
+      SCOPED_TRACE(std::string(name) + ", from " + std::to_string(first));
       Opened doc(body);
       for (size_t k = 0; k < requests.size(); ++k) {
         const size_t i = (first + k) % requests.size();

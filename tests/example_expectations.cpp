@@ -306,6 +306,13 @@ void ExpectFilled(const Example& example, const std::filesystem::path& output) {
   }
 }
 
+void ExpectConformant(const std::filesystem::path& templateFile,
+                      const std::filesystem::path& output) {
+  EXPECT_EQ(ConformanceFaults(ReadFileBytes(templateFile), ReadFileBytes(output)),
+            std::vector<std::string>{})
+      << output;
+}
+
 std::string TodayUtf8() {
   std::setlocale(LC_ALL, "");
   return word::Utf16ToUtf8(Windows1251().ToUtf16(app::TodayShortDate(Windows1251())));

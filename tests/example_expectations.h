@@ -52,4 +52,8 @@ ProcessResult FillExample(const Example& example, const std::filesystem::path& d
 // Checks every expected text in its place and the tables' row counts (gtest failures).
 void ExpectFilled(const Example& example, const std::filesystem::path& output);
 
+// Checks that the engine's output keeps every rule of the format that its template keeps.
+void ExpectConformant(const std::filesystem::path& templateFile,
+                      const std::filesystem::path& output);
+
 }  // namespace testing_support

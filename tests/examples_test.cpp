@@ -31,6 +31,7 @@ TEST_P(ExampleFill, WritesEveryValueInItsPlaceAndLeavesTheTemplateAlone) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ExpectFilled(example, output);
+  ExpectConformant(TemplateOf(dataFile), output);
   EXPECT_EQ(ReadFileBytes(TemplateOf(dataFile)), templateBefore);
 }
 
@@ -49,6 +50,7 @@ TEST_P(ExampleFill, KeepsAnExistingOutputUnlessForced) {
       FillExample(example, dataFile, {"--force", "--output=" + output.string()});
   ASSERT_EQ(forced.status, 0) << forced.err;
   ExpectFilled(example, output);
+  ExpectConformant(TemplateOf(dataFile), output);
 }
 
 TEST_P(ExampleFill, FillsBesideADataFileInACyrillicFolder) {
@@ -64,6 +66,7 @@ TEST_P(ExampleFill, FillsBesideADataFileInACyrillicFolder) {
   const fs::path filled = place / (dataFile.stem().string() + ".filled.docx");
   ASSERT_TRUE(fs::exists(filled)) << run.out << run.err;
   ExpectFilled(example, filled);
+  ExpectConformant(TemplateOf(data), filled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, ExampleFill, testing::Values(0, 1, 2),
@@ -80,6 +83,7 @@ TEST(ObjectExample, TypesTheMpLabelWithASubscriptT) {
       FillExample(example, ExamplesFolder() / example.dataFile, {"--output=" + output.string()})
           .status,
       0);
+  ExpectConformant(TemplateOf(ExamplesFolder() / example.dataFile), output);
   const FilledDocument document(output);
   const SubscriptSplit label = SplitSubscript(document.Cell(2, 2, 3));
   EXPECT_EQ(label.subscript, "t");

@@ -56,6 +56,7 @@ TEST_P(LibreOffice, ReadsEveryValueOfTheFilledExample) {
   const fs::path output = folder.Path() / (example.program + ".filled.docx");
   const ProcessResult run = FillExample(example, dataFile, {"--output=" + output.string()});
   ASSERT_EQ(run.status, 0) << run.err;
+  ExpectConformant(TemplateOf(dataFile), output);
 
   const std::string text = TextAsLibreOfficeReadsIt(output);
   for (const ExpectedText& expected : example.texts) {
