@@ -467,6 +467,13 @@ TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
   };
   EXPECT_EQ(FillRows(lines, true, touch), FillRows(lines, false, touch));
 
+  // A paragraph break typed into a compact row is written as typing it into the XML writes it.
+  const Requests paragraphs = [](word::WordConnection& w) {
+    w.TableCellSelect(1, 30, 2);
+    w.SelectionTypeText(u" a\r\nb\tc\r\n");
+  };
+  EXPECT_EQ(FillRows(lines, true, paragraphs), FillRows(lines, false, paragraphs));
+
   // Typing outside the compact rows, also with a paragraph break, leaves them compact.
   const Requests elsewhere = [](word::WordConnection& w) {
     w.TableCellSelect(1, 1, 2);
