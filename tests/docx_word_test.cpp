@@ -338,6 +338,18 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        "bookmark \"Half\" has a start but no end in the template"},
       {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
        "the text holds the control character 1, which a Word document cannot hold"},
+      {"a lone surrogate in a text",
+       [](auto& w) {
+         w.BookmarkSelect(u"Out");
+         w.SelectionTypeText(std::u16string(u"a\U0001F600") + char16_t{0xD83D});
+       },
+       "the text holds the lone UTF-16 surrogate U+D83D, which a Word document cannot hold"},
+      {"a lone surrogate in a name",
+       [](auto& w) {
+         EXPECT_FALSE(w.BookmarksExists(std::u16string(u"Out") + char16_t{0xDC00}));
+         w.BookmarkSelect(std::u16string(u"O") + char16_t{0xDC00});
+       },
+       noMember + " (the document has no bookmark \"O\uFFFD\")"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";

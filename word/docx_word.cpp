@@ -1,5 +1,6 @@
 #include "word/docx_word.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "docx/bookmark_text.h"
@@ -29,6 +30,42 @@ WordError Refused(const docx::RequestError& e) {
       break;
   }
   return WordError(e.what());
+}
+
+// The position of the first UTF-16 surrogate without its partner, or npos.
+size_t LoneSurrogate(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0xD800 || text[i] > 0xDFFF) continue;
+    if (text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::u16string_view::npos;
+}
+
+// A text to write, in UTF-8. A lone surrogate has no UTF-8 form: the text is refused, as one
+// with a control character that a document cannot hold is.
+std::string TextOf(std::u16string_view text) {
+  if (const size_t at = LoneSurrogate(text); at != std::u16string_view::npos) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(text[at]));
+    throw WordError(std::string("the text holds the lone UTF-16 surrogate U+") + code +
+                    ", which a Word document cannot hold");
+  }
+  return Utf16ToUtf8(text);
+}
+
+// A bookmark name, in UTF-8. A template's names are valid UTF-8, so a name with a lone
+// surrogate names none of them: it stands as U+FFFD, which keeps it from matching.
+std::string NameOf(std::u16string_view name) {
+  std::u16string valid(name);
+  for (size_t at = LoneSurrogate(valid); at != std::u16string::npos; at = LoneSurrogate(valid)) {
+    valid[at] = u'\uFFFD';
+  }
+  return Utf16ToUtf8(valid);
 }
 
 size_t Index(int32_t value) {
@@ -71,18 +108,18 @@ void DocxWord::ActiveDocumentActivate() {
 }
 
 bool DocxWord::BookmarksExists(std::u16string_view name) {
-  return Answer([&] { return document_->FindBookmark(Utf16ToUtf8(name)) != nullptr; });
+  return Answer([&] { return document_->FindBookmark(NameOf(name)) != nullptr; });
 }
 
 void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
-    const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, Utf16ToUtf8(name));
-    docx::InsertAfterBookmark(bookmark, Utf16ToUtf8(text));
+    const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, NameOf(name));
+    docx::InsertAfterBookmark(bookmark, TextOf(text));
   });
 }
 
 void DocxWord::BookmarkSelect(std::u16string_view name) {
-  Answer([&] { selection_->SelectBookmark(Utf16ToUtf8(name)); });
+  Answer([&] { selection_->SelectBookmark(NameOf(name)); });
 }
 
 int32_t DocxWord::TableRowsCount(int32_t table) {
@@ -96,7 +133,7 @@ void DocxWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
 }
 
 void DocxWord::SelectionTypeText(std::u16string_view text) {
-  Answer([&] { selection_->TypeText(Utf16ToUtf8(text)); });
+  Answer([&] { selection_->TypeText(TextOf(text)); });
 }
 
 void DocxWord::SelectionInsertRowsBelow(int32_t numRows) {
