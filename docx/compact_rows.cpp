@@ -72,16 +72,29 @@ std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
   return pattern;
 }
 
-// Text that one run of plain text holds as it stands: no tab, break or paragraph mark.
-bool IsPlain(std::string_view utf8) {
-  for (char c : utf8) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
+// The elements of one run that hold text as typing writes it: the text between tabs and
+// breaks in w:t, a tab as w:tab, a vertical tab as a line break, a form feed as a page break.
+void AppendRunText(std::string& out, std::string_view text) {
+  const auto appendText = [&out](std::string_view piece) {
+    if (piece.empty()) return;
+    out += NeedsPreserve(piece) ? "<w:t xml:space=\"preserve\">" : "<w:t>";
+    AppendEscaped(out, piece, false);
+    out += "</w:t>";
+  };
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\t' && c != '\v' && c != '\f') continue;
+    appendText(text.substr(start, i - start));
+    out += c == '\t' ? "<w:tab/>" : c == '\v' ? "<w:br/>" : "<w:br w:type=\"page\"/>";
+    start = i + 1;
   }
-  return true;
+  appendText(text.substr(start));
 }
 
-// The cell with text typed into it as the row's XML takes it, the way MaterializeRows types
-// it; scratch holds the copy meanwhile, so each such cell costs time in its own size only.
+// A cell whose text starts new paragraphs, typed into a copy of the pattern's cell the way
+// MaterializeRows types it; scratch holds the copy meanwhile, so each such cell costs time in
+// its own size only.
 void AppendTypedCell(std::string& out, const Document& document, const RowPattern::Cell& cell,
                      std::string_view text, pugi::xml_document& scratch) {
   pugi::xml_node tc = scratch.append_copy(cell.tc);
@@ -103,7 +116,7 @@ void AppendCompactRow(std::string& out, const Document& document, const Row& row
   for (size_t c = 0; c < pattern.cells.size(); ++c) {
     const RowPattern::Cell& cell = pattern.cells[c];
     const std::string& text = row.texts[c];
-    if (!IsPlain(text)) {
+    if (text.find_first_of("\r\n") != std::string::npos) {
       AppendTypedCell(out, document, cell, text, scratch);
       continue;
     }
@@ -115,9 +128,8 @@ void AppendCompactRow(std::string& out, const Document& document, const Row& row
       out += cell.pPr;
       if (!text.empty()) {
         out += cell.runStart;
-        out += NeedsPreserve(text) ? "<w:t xml:space=\"preserve\">" : "<w:t>";
-        AppendEscaped(out, text, false);
-        out += "</w:t></w:r>";
+        AppendRunText(out, text);
+        out += "</w:r>";
       }
       out += "</w:p>";
     }

@@ -1,7 +1,9 @@
 // Any bytes as a template: the package loader and the document model open it or refuse it with
 // a PackageError. An opened document then takes the requests the programs make (text after
 // every bookmark and over it, typing in each table's last row, a row added below it and typed
-// into, a step right), each done or refused, and what it writes is well-formed XML.
+// into, a step right), each done or refused, and what it writes is well-formed XML. Bytes that
+// are no ZIP archive would all be refused alike: they are taken as the main part of a package
+// instead, so that the fuzzer works on the XML too.
 #include <cstdio>
 #include <cstdlib>
 #include <pugixml.hpp>
@@ -14,6 +16,7 @@
 #include "docx/docx_error.h"
 #include "docx/package.h"
 #include "docx/selection.h"
+#include "tests/docx_fixture.h"
 
 namespace {
 
@@ -69,8 +72,9 @@ void Fill(docx::Document& document, const std::set<std::string>& bookmarks) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string bytes(reinterpret_cast<const char*>(data), size);
   if (IsLegacy(bytes)) return 0;
+  if (!bytes.starts_with("PK")) bytes = testing_support::ZipBytes({{"word/document.xml", bytes}});
   try {
     docx::Package package = docx::Package::FromBytes(bytes, "fuzz.docx");
     std::string xml = package.TakeDocumentXml();

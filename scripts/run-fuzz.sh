@@ -35,6 +35,18 @@ if [ -d "$corpus" ]; then
   # The small documents: the fuzzer's inputs stay short.
   mapfile -t documents < <(find "$corpus" -name '*.docx' -size -24k | sort | head -n 20)
   seed package "${documents[@]}"
+  # Their main parts as well, which the package fuzzer takes as XML.
+  python3 - "$work/package" "${documents[@]}" <<'PYTHON'
+import sys, zipfile, os
+for document in sys.argv[2:]:
+    try:
+        xml = zipfile.ZipFile(document).read("word/document.xml")
+    except (KeyError, zipfile.BadZipFile):
+        continue
+    if len(xml) <= 32768:
+        name = os.path.basename(document) + ".xml"
+        open(os.path.join(sys.argv[1], name), "wb").write(xml)
+PYTHON
 else
   echo "run-fuzz: $corpus is absent; the package fuzzer starts from the committed seeds only"
 fi

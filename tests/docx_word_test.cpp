@@ -551,6 +551,18 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        "the text holds the character U+FFFF, which a Word document cannot hold"},
       {"a lone surrogate", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"\xD800x"); },
        "the text holds the lone surrogate U+D800, which a Word document cannot hold"},
+      {"a lone surrogate in a text",
+       [](auto& w) {
+         w.BookmarkSelect(u"Out");
+         w.SelectionTypeText(std::u16string(u"a\U0001F600") + char16_t{0xD83D});
+       },
+       "the text holds the lone surrogate U+D83D, which a Word document cannot hold"},
+      {"a lone surrogate in a name",
+       [](auto& w) {
+         EXPECT_FALSE(w.BookmarksExists(std::u16string(u"Out") + char16_t{0xDC00}));
+         w.BookmarkSelect(std::u16string(u"O") + char16_t{0xDC00});
+       },
+       noMember + " (the document has no bookmark \"O\uFFFD\")"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
@@ -678,6 +690,13 @@ TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
     w.SelectionInsertRows(1);
   };
   EXPECT_EQ(FillRows(lines, true, touch), FillRows(lines, false, touch));
+
+  // A paragraph break typed into a compact row is written as typing it into the XML writes it.
+  const Requests paragraphs = [](word::WordConnection& w) {
+    w.TableCellSelect(1, 30, 2);
+    w.SelectionTypeText(u" a\r\nb\tc\r\n");
+  };
+  EXPECT_EQ(FillRows(lines, true, paragraphs), FillRows(lines, false, paragraphs));
 
   // Typing outside the compact rows, also with a paragraph break, leaves them compact.
   const Requests elsewhere = [](word::WordConnection& w) {

@@ -49,6 +49,30 @@ std::vector<std::string> StoryParts(const docx::Package& package) {
   return parts;
 }
 
+// The position of the first UTF-16 surrogate without its partner, or npos.
+size_t LoneSurrogate(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0xD800 || text[i] > 0xDFFF) continue;
+    if (text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::u16string_view::npos;
+}
+
+// A bookmark name, in UTF-8. A template's names are valid UTF-8, so a name with a lone
+// surrogate names none of them: it stands as U+FFFD, which keeps it from matching.
+std::string NameOf(std::u16string_view name) {
+  std::u16string valid(name);
+  for (size_t at = LoneSurrogate(valid); at != std::u16string::npos; at = LoneSurrogate(valid)) {
+    valid[at] = u'\uFFFD';
+  }
+  return Utf16ToUtf8(valid);
+}
+
 size_t Index(int32_t value) {
   // Zero and negative indexes name no member; they reach the index check as 0.
   return value < 1 ? 0 : static_cast<size_t>(value);
@@ -92,13 +116,13 @@ void DocxWord::ActiveDocumentActivate() {
 }
 
 bool DocxWord::BookmarksExists(std::u16string_view name) {
-  return Answer([&] { return document_->FindBookmark(Utf16ToUtf8(name)) != nullptr; });
+  return Answer([&] { return document_->FindBookmark(NameOf(name)) != nullptr; });
 }
 
 void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
     RequireDocumentText(text);
-    const std::string utf8Name = Utf16ToUtf8(name);
+    const std::string utf8Name = NameOf(name);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
     docx::InsertAfterBookmark(*document_, bookmark, Utf16ToUtf8(text));
     if (const docx::Bookmark* copy = document_->FindFallbackCopy(utf8Name)) {
@@ -109,8 +133,8 @@ void DocxWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string
 
 void DocxWord::BookmarkSelect(std::u16string_view name) {
   Answer([&] {
-    selection_->SelectBookmark(Utf16ToUtf8(name));
-    typedOverCopy_ = {Utf16ToUtf8(name), std::nullopt};
+    selection_->SelectBookmark(NameOf(name));
+    typedOverCopy_ = {NameOf(name), std::nullopt};
   });
 }
 
