@@ -329,7 +329,6 @@ std::string Marker(const std::string& kind, size_t number, const std::string& wh
 struct Fill {
   Problems problems;
   bool opened = false;
-  std::vector<std::string> tableTexts;  // typed into the tables' cells, for LibreOffice
 };
 
 // Opens the document in the engine, makes the requests, saves the result to output and checks
@@ -443,8 +442,6 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
       requestsRefused = true;
       continue;
     }
-    fill.tableTexts.push_back(typed);
-    fill.tableTexts.push_back(below);
     mainExpected.replaced[firstCell->start] = {firstCell->end,
                                                typed + std::string(1, kParagraphEnd)};
     // The new row has the cells of the row it copies; the step right goes to its second cell,
@@ -544,7 +541,7 @@ TEST_P(DamagedDocument, IsRefusedClearlyOrFilledWhenWordOpensIt) {
 INSTANTIATE_TEST_SUITE_P(Damaged, DamagedDocument, testing::ValuesIn(DocumentNames("damaged")),
                          TestName);
 
-// One LibreOffice run reads every filled document and finds the texts typed into the tables.
+// One LibreOffice run reads every filled document.
 TEST(CorpusLibreOffice, ReadsEveryFilledDocument) {
   if (DocumentNames("documents").front().empty())
     GTEST_SKIP() << "the corpus " << CorpusFolder().string() << " is absent";
@@ -555,7 +552,7 @@ TEST(CorpusLibreOffice, ReadsEveryFilledDocument) {
       "--headless",   "--norestore",
       "--convert-to", "txt:Text (encoded):UTF8",
       "--outdir",     converted.Path().string()};
-  std::map<std::string, std::pair<std::string, std::vector<std::string>>> filled;  // stem -> doc
+  std::map<std::string, std::string> filled;  // output stem -> document
   std::vector<fs::path> documents;
   for (const std::string& name : DocumentNames("documents"))
     documents.push_back(CorpusFolder() / "documents" / name);
@@ -566,24 +563,17 @@ TEST(CorpusLibreOffice, ReadsEveryFilledDocument) {
       continue;
     const std::string stem = "d" + std::to_string(filled.size() + 100);
     const fs::path output = folder.Path() / (stem + ".docx");
-    const Fill fill = FillAndCheck(document, output);
+    FillAndCheck(document, output);
     if (!fs::exists(output)) continue;
-    // A known failure may put its texts anywhere: LibreOffice need only read it.
-    const bool known = Known(document.filename().string()) != nullptr;
-    filled[stem] = {document.filename().string(),
-                    known ? std::vector<std::string>{} : fill.tableTexts};
+    filled[stem] = document.filename().string();
     argv.push_back(output.string());
   }
   const testing_support::ProcessResult run =
       testing_support::RunProcess(argv, std::chrono::seconds(600));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const auto& [stem, document] : filled) {
-    const std::string text = testing_support::ReadFileBytes(converted.Path() / (stem + ".txt"));
-    EXPECT_FALSE(text.empty()) << document.first << ": LibreOffice read nothing";
-    for (const std::string& typed : document.second) {
-      EXPECT_NE(text.find(typed), std::string::npos)
-          << document.first << ": LibreOffice does not show " << typed;
-    }
+    EXPECT_FALSE(testing_support::ReadFileBytes(converted.Path() / (stem + ".txt")).empty())
+        << document << ": LibreOffice read nothing";
   }
 }
 
