@@ -167,6 +167,15 @@ std::string ToUtf8(const rtl::OUString& text) {
 }
 
 rtl::OUString FileUrl(std::u16string_view path) {
+  // A name that is not valid in the locale's character set carries its bytes as U+DC80 to
+  // U+DCFF: LibreOffice reads file URLs in that character set and cannot name such a file.
+  for (const char16_t c : path) {
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      throw WordError(
+          "LibreOffice cannot open a file whose name is not valid in the locale's character "
+          "set; rename it, or fill with the embedded engine");
+    }
+  }
   rtl::OUString url;
   if (osl::FileBase::getFileURLFromSystemPath(ToOUString(path), url) != osl::FileBase::E_None) {
     throw WordError("The file name is not valid: " + ToUtf8(ToOUString(path)));
