@@ -47,7 +47,9 @@ void Try(Request&& request) {
 void Fill(docx::Document& document, const std::set<std::string>& bookmarks) {
   docx::Selection selection(document);
   for (const std::string& name : bookmarks) {
-    Try([&] { docx::InsertAfterBookmark(docx::RequireBookmark(document, name), "a\tb\r\nc"); });
+    Try([&] {
+      docx::InsertAfterBookmark(document, docx::RequireBookmark(document, name), "a\tb\r\nc");
+    });
     Try([&] {
       selection.SelectBookmark(name);
       selection.TypeText("typed");
