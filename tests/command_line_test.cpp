@@ -50,6 +50,9 @@ TEST(CommandLine, TemplatePathReplacesTheLastThreeCharacters) {
   for (const auto& [data, templ] : cases) EXPECT_EQ(TemplatePath(data), templ) << data;
 }
 
+// On POSIX a file name is bytes in the locale's character set, or in none; on Windows the
+// programs take names in the system's ANSI code page, whatever code page is named.
+#ifndef _WIN32
 TEST(CommandLine, TemplatePathCutsCharactersOfTheNamesCharacterSet) {
   const word::CodePage utf8("UTF-8");
   const word::CodePage cp1251("WINDOWS-1251");
@@ -79,6 +82,7 @@ TEST(CommandLine, FileNamesKeepTheirBytesThroughUtf16) {
   }
   EXPECT_EQ(word::FileNameToUtf16(utf8, "/d/план.doc"), u"/d/план.doc");
 }
+#endif
 
 TEST(CommandLine, FilledDocumentPathFollowsTheTemplate) {
   const std::pair<const char*, const char*> cases[] = {
