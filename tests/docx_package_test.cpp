@@ -15,6 +15,7 @@
 #include "docx/docx_error.h"
 #include "docx/package.h"
 #include "tests/docx_fixture.h"
+#include "tests/scoped_env.h"
 #include "tests/test_support.h"
 #include "word/docx_word.h"
 
@@ -54,25 +55,7 @@ std::string Refusal(const std::string& bytes, const docx::PackageLimits& limits 
   return "accepted";
 }
 
-// An environment variable set for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 // The declared sizes of one entry, patched in its local and central headers.
 std::string WithDeclaredSize(std::string zip, uint32_t size) {

@@ -13,6 +13,7 @@
 
 #include "tests/docx_fixture.h"
 #include "tests/process_run.h"
+#include "tests/scoped_env.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -115,24 +116,7 @@ TEST(Programs, DoubleDashEndsTheOptions) {
   EXPECT_EQ(r.out.rfind("Connect\nDocuments.Open \"--obj.doc\"\n", 0), 0u) << r.out;
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 // A name copied from Windows (Windows-1251 bytes) fills under a UTF-8 and the C locale; a name
 // whose last three characters are Cyrillic loses three characters, not three bytes.
