@@ -60,6 +60,43 @@ pugi::xml_node TableEndedBy(pugi::xml_node mark) {
   return table && !wml::NextRow(mark) ? table : pugi::xml_node();
 }
 
+// The row that a mark standing among a table's rows, or right after the table, follows; an
+// empty handle when the mark follows no row.
+pugi::xml_node RowBefore(pugi::xml_node mark) {
+  const auto previousElement = [](pugi::xml_node node) {
+    while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
+      node = node.previous_sibling();
+    }
+    return node;
+  };
+  pugi::xml_node before = previousElement(mark.previous_sibling());
+  while (before && !wml::IsRow(before)) {
+    if (wml::IsTable(before)) {
+      before = previousElement(before.last_child());
+    } else if (wml::IsBlockWrapper(before)) {
+      before = previousElement(wml::WrapperContent(before).last_child());
+    } else {
+      return {};
+    }
+  }
+  return before;
+}
+
+// The cell of a row at a column bookmark's last column (w:colLast counts the row's cells from
+// 0); the row's last cell when it has fewer.
+pugi::xml_node CellAtColumn(pugi::xml_node tr, long column) {
+  pugi::xml_node cell = wml::FirstCell(tr);
+  for (long i = 0; i < column && wml::NextCell(cell); ++i) cell = wml::NextCell(cell);
+  return cell;
+}
+
+// The last paragraph of a cell, which text after the cell's content joins.
+pugi::xml_node LastParagraphOf(pugi::xml_node tc) {
+  pugi::xml_node node = tc;
+  while (node.last_child() && !wml::IsParagraph(node)) node = node.last_child();
+  return wml::IsParagraph(node) || !node ? node : PreviousParagraphInOrder(node, tc);
+}
+
 // The paragraph that follows a table; a table that ends the body gets the paragraph that Word
 // keeps after every table.
 pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body) {
@@ -270,7 +307,8 @@ void Document::IndexTables(pugi::xml_node container) {
 void Document::IndexBookmarks(pugi::xml_node root) {
   std::unordered_map<std::string, pugi::xml_node> open;  // w:id -> start without its end yet
   std::vector<pugi::xml_node> starts;
-  std::vector<pugi::xml_node> blockLevel;  // marks that stand between paragraphs
+  std::vector<pugi::xml_node> blockLevel;            // marks that stand between paragraphs
+  std::unordered_map<std::string, long> lastColumn;  // w:id -> w:colLast of a column bookmark
   const auto add = [&](Bookmark bookmark) {
     std::string key = FoldBookmarkName(bookmark.name);
     if (bookmarks_.count(key) != 0 && InFallback(bookmark.start)) {
@@ -285,6 +323,9 @@ void Document::IndexBookmarks(pugi::xml_node root) {
     if (!wml::ParagraphOf(node)) blockLevel.push_back(node);
     const std::string id = node.attribute("w:id").value();
     if (isStart) {
+      if (const pugi::xml_attribute column = node.attribute("w:colLast")) {
+        lastColumn[id] = std::max(0L, std::strtol(column.value(), nullptr, 10));
+      }
       open.emplace(id, node);
       starts.push_back(node);
       continue;
@@ -317,10 +358,19 @@ void Document::IndexBookmarks(pugi::xml_node root) {
     // XML element next to it: at the start of the next one, or at the end of the previous one.
     const std::string_view displaced = mark.attribute("w:displacedByCustomXml").value();
     pugi::xml_node target;
+    pugi::xml_node previous;
     const std::string id = mark.attribute("w:id").value();
     auto start = startsMoved.find(id);
-    if (start != startsMoved.end() && start->second.parent == mark.parent() &&
-        start->second.next == next) {
+    const auto column = lastColumn.find(id);
+    const pugi::xml_node rowBefore = column != lastColumn.end() && wml::Is(mark, "w:bookmarkEnd")
+                                         ? RowBefore(mark)
+                                         : pugi::xml_node();
+    if (rowBefore && (previous = LastParagraphOf(CellAtColumn(rowBefore, column->second)))) {
+      // A column bookmark (Word makes one of a cell's whole range) holds its cells only, and
+      // ends with the last of them: text after it goes at the end of that cell's text, as
+      // Range.InsertAfter on a cell's range puts it.
+    } else if (start != startsMoved.end() && start->second.parent == mark.parent() &&
+               start->second.next == next) {
       target = start->second.target;
     } else if (const pugi::xml_node table = TableEndedBy(mark)) {
       // An end after a table's last row: the range holds the whole table, and text after it
@@ -334,8 +384,7 @@ void Document::IndexBookmarks(pugi::xml_node root) {
       if (target && wml::Is(mark, "w:bookmarkStart"))
         startsMoved[id] = {mark.parent(), next, target};
     }
-    pugi::xml_node previous;
-    if (!target && !(previous = PreviousParagraphInOrder(mark, root))) {
+    if (!target && !previous && !(previous = PreviousParagraphInOrder(mark, root))) {
       // Nothing before it, at the start of the body (before a content control, say).
       target = NextParagraphInOrder(mark, root);
     }

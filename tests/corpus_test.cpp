@@ -37,12 +37,7 @@ struct KnownFailure {
   const char* reason;
   bool crashes = false;
 };
-constexpr const char* kRowLevelBookmark =
-    "a bookmark ending between two rows: the text goes to the end of the row before, not to the "
-    "start of the next row (issue 9, point 7)";
-const KnownFailure kKnownFailures[] = {
-    {"pydocx__features__steps__test_files__tbl-cell-access.docx", kRowLevelBookmark},
-};
+const std::vector<KnownFailure> kKnownFailures = {};
 
 // The damaged packages that Word opens all the same: _rels/.rels names their main part.
 const std::set<std::string> kFillableDamaged = {
@@ -138,7 +133,10 @@ class StoryReader {
       } else if (name == "w:tr") {
         const bool top = InTopTable();
         if (top) story_.tables.back().rows.emplace_back();
+        rows_.emplace_back();
         Walk(child);
+        lastRow_ = std::move(rows_.back());
+        rows_.pop_back();
         text += kRowEnd;
         if (top) story_.tables.back().rows.back().end = text.size();
       } else if (name == "w:tc") {
@@ -149,6 +147,7 @@ class StoryReader {
         if (!continues) Walk(child);
         cell.end = text.size();
         if (top) story_.tables.back().rows.back().cells.push_back(cell);
+        if (!rows_.empty()) rows_.back().push_back(cell);
         text += kCellEnd;
       } else if (name == "w:t") {
         Append(child.child_value());
@@ -175,13 +174,23 @@ class StoryReader {
         if (startName_.emplace(id, child.attribute("w:name").value()).second) {
           startAt_[id] = text.size();
           order_.emplace(child.attribute("w:name").value(), order_.size());
+          if (const pugi::xml_attribute column = child.attribute("w:colLast"))
+            lastColumn_[id] = static_cast<size_t>(std::max(0, column.as_int()));
         }
       } else if (name == "w:bookmarkEnd") {
         // An end that a content control around a cell displaced belongs at the end of that cell.
         const bool displaced =
             child.attribute("w:displacedByCustomXml").value() == std::string_view("prev");
-        const size_t at =
+        size_t at =
             displaced && !text.empty() && text.back() == kCellEnd ? text.size() - 1 : text.size();
+        // A column bookmark that ends after a row ends with the text of its last column's cell
+        // in that row.
+        const auto column = lastColumn_.find(child.attribute("w:id").value());
+        if (column != lastColumn_.end() && !text.empty() && text.back() == kRowEnd &&
+            !lastRow_.empty()) {
+          const CellModel& cell = lastRow_[std::min(column->second, lastRow_.size() - 1)];
+          if (cell.end > cell.start) at = cell.end - 1;
+        }
         endAt_.emplace(child.attribute("w:id").value(), at);
       } else if (name == "w:del" || name == "w:moveFrom") {
         // Deleted text is not shown, but the marks inside it stand where the deletion does.
@@ -201,6 +210,9 @@ class StoryReader {
   int deleted_ = 0;
   std::map<std::string, std::string> startName_;  // id -> name
   std::map<std::string, size_t> startAt_, endAt_, order_;
+  std::map<std::string, size_t> lastColumn_;  // id -> w:colLast of a column bookmark
+  std::vector<std::vector<CellModel>> rows_;  // the cells of the rows being read, outermost first
+  std::vector<CellModel> lastRow_;            // the cells of the row read last
 };
 
 Story ReadStory(const std::string& xml) {

@@ -475,7 +475,27 @@ TEST(DocxWordTables, TheEndOfATableAndTheBodysEnd) {
   const std::string goBack =
       "<w:bookmarkStart w:name=\"_GoBack\" w:displacedByCustomXml=\"next\" w:id=\"0\"/>"
       "<w:bookmarkEnd w:displacedByCustomXml=\"next\" w:id=\"0\"/>";
+  // A column bookmark over the first cell of row 1 (as Word writes one made of Cell(1,1).Range)
+  // and one over the second cell of the last row.
+  const std::string columnStart =
+      "<w:bookmarkStart w:id=\"2\" w:name=\"C\" w:colFirst=\"0\" w:colLast=\"0\"/>";
+  std::string columns = Table({{Paragraph(columnStart + TextRun("a")), Paragraph(TextRun("b"))},
+                               {Paragraph(TextRun("c")), Paragraph(TextRun("d"))}});
+  columns.insert(columns.find("</w:tr>") + std::string("</w:tr>").size(), BookmarkEnd(2));
+  std::string lastColumn =
+      Table({{Paragraph(TextRun("a")),
+              Paragraph(TextRun("b") + "<w:bookmarkStart w:id=\"2\" w:name=\"C\" "
+                                       "w:colFirst=\"1\" w:colLast=\"1\"/>")}});
+  lastColumn.insert(lastColumn.size() - std::string("</w:tbl>").size(), BookmarkEnd(2));
   Check({
+      {"a column bookmark ending between rows: the text ends its cell",
+       columns + Paragraph(TextRun("next")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"C", u">"); },
+       {"| a> | b |", "| c | d |", "next"}},
+      {"a column bookmark ending after the last row: the text ends its cell, not the table",
+       lastColumn + Paragraph(TextRun("next")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"C", u">"); },
+       {"| a | b> |", "next"}},
       {"an end after the last row: the text starts the paragraph after the table",
        before + table + Paragraph(TextRun("next")),
        [](auto& w) { w.BookmarkRangeInsertAfter(u"T", u">"); },
