@@ -3,7 +3,8 @@
 // twice; the last row of each table typed into, a row added below it and typed into, a step to
 // the right and more text. Each output must hold every inserted text once, where Word puts it,
 // and every text of the template that nothing typed over, in order; keep the rules of the
-// format that its template keeps; and be read by LibreOffice. Damaged packages are refused.
+// format that its template keeps; and be read by LibreOffice, which must show every text put in
+// that the output holds. Damaged packages are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -341,6 +342,7 @@ std::string Marker(const std::string& kind, size_t number, const std::string& wh
 struct Fill {
   Problems problems;
   bool opened = false;
+  std::vector<std::string> inserted;  // every text the requests put in, once the fill went through
 };
 
 // Opens the document in the engine, makes the requests, saves the result to output and checks
@@ -398,6 +400,7 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
       }
       const std::string& text = stories[part].text;
       expected[part].slots[InsertionPoint(text, at)].anyOrder.push_back(second + first);
+      fill.inserted.insert(fill.inserted.end(), {first, second});
     }
   }
 
@@ -456,6 +459,7 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
     }
     mainExpected.replaced[firstCell->start] = {firstCell->end,
                                                typed + std::string(1, kParagraphEnd)};
+    fill.inserted.insert(fill.inserted.end(), {typed, below, right});
     // The new row has the cells of the row it copies; the step right goes to its second cell,
     // or out of the table to the start of what follows it (a new paragraph at the body's end).
     std::string row;
@@ -479,13 +483,23 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
   for (const std::string& fault : testing_support::ConformanceFaults(templateBytes, outputBytes))
     problems.push_back("checker: " + fault);
   // After a refusal the texts stand where the engine left them: the refusal is the problem.
-  if (requestsRefused) return fill;
+  if (requestsRefused) {
+    fill.inserted.clear();
+    return fill;
+  }
   const conformance::Parts outputParts = testing_support::ReadParts(outputBytes);
+  std::string shown;  // every story of the output
   for (const auto& [part, story] : stories) {
     const auto found = outputParts.find(part);
     if (found == outputParts.end()) continue;
-    Match(part, story.text, expected[part], ReadStory(found->second).text, problems);
+    const std::string output = ReadStory(found->second).text;
+    Match(part, story.text, expected[part], output, problems);
+    shown += output;
   }
+  // Texts typed over later (a bookmark's in the cell that the table filler types into) are
+  // gone, as they are in Word.
+  std::erase_if(fill.inserted,
+                [&](const std::string& text) { return shown.find(text) == std::string::npos; });
   return fill;
 }
 
@@ -553,7 +567,32 @@ TEST_P(DamagedDocument, IsRefusedClearlyOrFilledWhenWordOpensIt) {
 INSTANTIATE_TEST_SUITE_P(Damaged, DamagedDocument, testing::ValuesIn(DocumentNames("damaged")),
                          TestName);
 
-// One LibreOffice run reads every filled document.
+// The text LibreOffice holds of a document it saved as flat OpenDocument text: every story
+// (body, frames, headers and footers) run together, without the text of tracked deletions.
+std::string OfficeText(const fs::path& flatDocument) {
+  pugi::xml_document dom;
+  if (!dom.load_file(flatDocument.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return {};
+  std::string text;
+  struct Collect : pugi::xml_tree_walker {
+    std::string* text;
+    int skipDepth = -1;
+    bool for_each(pugi::xml_node& node) override {
+      if (skipDepth >= 0 && depth() > skipDepth) return true;
+      skipDepth = -1;
+      if (std::string_view(node.name()) == "text:tracked-changes") {
+        skipDepth = depth();
+      } else if (node.type() == pugi::node_pcdata) {
+        *text += node.value();
+      }
+      return true;
+    }
+  } collect;
+  collect.text = &text;
+  dom.traverse(collect);
+  return text;
+}
+
+// One LibreOffice run reads every filled document and shows every text the fill put in.
 TEST(CorpusLibreOffice, ReadsEveryFilledDocument) {
   if (DocumentNames("documents").front().empty())
     GTEST_SKIP() << "the corpus " << CorpusFolder().string() << " is absent";
@@ -562,9 +601,13 @@ TEST(CorpusLibreOffice, ReadsEveryFilledDocument) {
   std::vector<std::string> argv = {
       "soffice",      "-env:UserInstallation=file://" + profile.Path().string(),
       "--headless",   "--norestore",
-      "--convert-to", "txt:Text (encoded):UTF8",
+      "--convert-to", "fodt",
       "--outdir",     converted.Path().string()};
-  std::map<std::string, std::string> filled;  // output stem -> document
+  struct Filled {
+    std::string document;
+    std::vector<std::string> inserted;
+  };
+  std::map<std::string, Filled> filled;  // by output stem
   std::vector<fs::path> documents;
   for (const std::string& name : DocumentNames("documents"))
     documents.push_back(CorpusFolder() / "documents" / name);
@@ -575,17 +618,22 @@ TEST(CorpusLibreOffice, ReadsEveryFilledDocument) {
       continue;
     const std::string stem = "d" + std::to_string(filled.size() + 100);
     const fs::path output = folder.Path() / (stem + ".docx");
-    FillAndCheck(document, output);
+    Fill fill = FillAndCheck(document, output);
     if (!fs::exists(output)) continue;
-    filled[stem] = document.filename().string();
+    filled[stem] = {document.filename().string(), std::move(fill.inserted)};
     argv.push_back(output.string());
   }
   const testing_support::ProcessResult run =
       testing_support::RunProcess(argv, std::chrono::seconds(600));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  for (const auto& [stem, document] : filled) {
-    EXPECT_FALSE(testing_support::ReadFileBytes(converted.Path() / (stem + ".txt")).empty())
-        << document << ": LibreOffice read nothing";
+  for (const auto& [stem, fill] : filled) {
+    const std::string text = OfficeText(converted.Path() / (stem + ".fodt"));
+    EXPECT_FALSE(text.empty()) << fill.document << ": LibreOffice read nothing";
+    if (text.empty()) continue;
+    for (const std::string& inserted : fill.inserted) {
+      EXPECT_NE(text.find(inserted), std::string::npos)
+          << fill.document << ": LibreOffice does not show " << inserted;
+    }
   }
 }
 

@@ -393,6 +393,30 @@ TEST(DocxWordTables, TypingIntoACellControlThatShowsItsPlaceholderMakesTheTextIt
   EXPECT_EQ(doc.word.DocumentXml().find("showingPlcHdr"), std::string::npos);
 }
 
+// A control bound to a document property shows the property in readers, not its content: the
+// text typed into it must end the binding to be seen.
+TEST(DocxWordTables, TextTypedIntoADataBoundControlEndsTheBinding) {
+  const std::string binding =
+      "<w:sdtPr><w:id w:val=\"7\"/><w:dataBinding w:xpath=\"/ns0:coreProperties[1]/ns1:title[1]\" "
+      "w:storeItemID=\"{6C3C8BC8-F283-45AE-878A-BAB7291924A1}\"/><w:text/></w:sdtPr>";
+  const std::string cellControl = "<w:sdt>" + binding + "<w:sdtContent>" +
+                                  Cell(Paragraph(TextRun("Title"))) + "</w:sdtContent></w:sdt>";
+  const std::string runControl = "<w:sdt>" + binding + "<w:sdtContent>" + BookmarkStart(1, "B") +
+                                 TextRun("Name") + BookmarkEnd(1) + "</w:sdtContent></w:sdt>";
+  Opened cell(RawTable(Row(TextCell("a") + cellControl)) + Paragraph(""));
+  cell.word.TableCellSelect(1, 1, 2);
+  cell.word.SelectionTypeText(u"v");
+  Opened run(Paragraph(runControl + TextRun(" after")));
+  run.word.BookmarkRangeInsertAfter(u"B", u"v");
+  for (Opened* doc : {&cell, &run}) {
+    EXPECT_EQ(doc->word.DocumentXml().find("dataBinding"), std::string::npos);
+    EXPECT_NE(doc->word.DocumentXml().find("<w:text/>"), std::string::npos);
+  }
+  EXPECT_EQ(cell.Body(), (Lines{"| a | sdt v |", ""}));
+  const std::string xml = run.word.DocumentXml();
+  EXPECT_LT(xml.find(">v</w:t>"), xml.find("</w:sdtContent>")) << "the text stays in the control";
+}
+
 TEST(DocxWordTables, AVerticallyMergedCellIsOneCellAndNewRowsNeverContinueIt) {
   const std::string body = RawTable(Row(MergedCell(" w:val=\"restart\"", "m") + TextCell("x")) +
                                     Row(MergedCell("", "") + TextCell("y"))) +
