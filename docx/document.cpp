@@ -266,10 +266,11 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
   ChargeModel(story->xml, partName);
   ParsePart(story->dom, story->xml, partName, shownName_);
   const pugi::xml_node root = story->dom.document_element();
-  if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr")) {
+  if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr") && !wml::Is(root, "w:footnotes") &&
+      !wml::Is(root, "w:endnotes")) {
     throw PackageError("the template " + shownName_ + " is damaged: its " + partName +
                        " has the root element <" + std::string(root.name()) +
-                       ">, not a header or footer");
+                       ">, not a header, a footer or notes");
   }
   RequireSaneNesting(story->dom, partName, shownName_);
   IndexBookmarks(root);
@@ -476,16 +477,20 @@ void Document::ForgetTablesWithin(pugi::xml_node subtree) {
 
 std::string Document::NewMarkupId() const {
   if (!nextMarkupId_) {
+    // Above the ids of every story, so that no new id meets one that another part holds.
+    std::vector<pugi::xml_node> roots = {dom_.document_element()};
+    for (const auto& story : stories_) roots.push_back(story->dom.document_element());
     long long highest = -1;
-    for (pugi::xml_node node = dom_.document_element(); node;
-         node = NextInOrder(node, dom_.document_element())) {
-      // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
-      const char* id =
-          (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
-      char* stop = nullptr;
-      const long long value = std::strtoll(id, &stop, 10);
-      // Ids beyond 2^62 cannot meet the ones counted up from below them.
-      if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
+    for (pugi::xml_node root : roots) {
+      for (pugi::xml_node node = root; node; node = NextInOrder(node, root)) {
+        // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
+        const char* id =
+            (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
+        char* stop = nullptr;
+        const long long value = std::strtoll(id, &stop, 10);
+        // Ids beyond 2^62 cannot meet the ones counted up from below them.
+        if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
+      }
     }
     nextMarkupId_ = highest + 1;
   }

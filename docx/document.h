@@ -84,12 +84,12 @@ class Document {
   // The main document part as it now reads.
   std::string Serialize() const;
 
-  // Loads a header or footer part (w:hdr, w:ftr) beside the main part: its bookmarks join the
-  // document's, as Word's Bookmarks collection holds the bookmarks of every story. A name that
-  // the main part or an earlier part already has keeps that bookmark. PackageError as for the
-  // main part when the part cannot be parsed.
+  // Loads a header, footer or notes part (w:hdr, w:ftr, w:footnotes, w:endnotes) beside the main
+  // part: its bookmarks join the document's, as Word's Bookmarks collection holds the bookmarks of
+  // every story. A name that the main part or an earlier part already has keeps that bookmark.
+  // PackageError as for the main part when the part cannot be parsed.
   void AddStoryPart(const std::string& partName, std::string xml);
-  // The header and footer parts that the requests have changed, name -> XML as it now reads;
+  // The parts beside the main one that the requests have changed, name -> XML as it now reads;
   // the others are to be kept byte for byte.
   std::vector<std::pair<std::string, std::string>> ChangedStoryParts() const;
 
@@ -146,7 +146,7 @@ class Document {
   pugi::xml_node body_;
   std::unordered_map<std::string, Bookmark> bookmarks_;       // key: the name case-folded
   std::unordered_map<std::string, Bookmark> fallbackCopies_;  // the same key
-  // A header or footer part: its parsed buffer and DOM, and the XML as it read when loaded.
+  // A header, footer or notes part: its parsed buffer and DOM, and the XML as it read when loaded.
   struct StoryPart {
     std::string name;
     std::string xml;

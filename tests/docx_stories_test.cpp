@@ -1,5 +1,5 @@
-// Bookmarks outside the main text: in headers and footers, which Word's Bookmarks collection
-// holds as well, and in text boxes that Word writes twice (mc:Choice and mc:Fallback).
+// Bookmarks outside the main text: in headers, footers and notes, which Word's Bookmarks
+// collection holds as well, and in text boxes that Word writes twice (mc:Choice and mc:Fallback).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,7 +60,8 @@ struct WithStories {
                   {"word/_rels/document.xml.rels",
                    Relationships(Relationship("rId7", "header", "header1.xml") +
                                  Relationship("rId8", "footer", "/word/footer1.xml") +
-                                 Relationship("rId9", "header", "header2.xml"))},
+                                 Relationship("rId9", "header", "header2.xml") +
+                                 Relationship("rId10", "footnotes", "footnotes.xml"))},
                   {"word/header1.xml",
                    Part("hdr", Paragraph(TextRun("Дело ") + BookmarkStart(1, "HeaderCase") +
                                          BookmarkEnd(1)))},
@@ -69,8 +70,13 @@ struct WithStories {
                                          TextRun("?") + BookmarkEnd(2)))},
                   // Marks between paragraphs, which the engine's index moves into them.
                   {"word/header2.xml",
-                   Part("hdr", BookmarkStart(3, "Top") + Paragraph(TextRun("Первая")) +
-                                   BookmarkEnd(3))}})),
+                   Part("hdr",
+                        BookmarkStart(3, "Top") + Paragraph(TextRun("Первая")) + BookmarkEnd(3))},
+                  {"word/footnotes.xml",
+                   Part("footnotes", "<w:footnote w:id=\"1\">" +
+                                         Paragraph(TextRun("Выписка от ") +
+                                                   BookmarkStart(4, "NoteDate") + BookmarkEnd(4)) +
+                                         "</w:footnote>")}})),
         word(Utf8()) {
     word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
   }
@@ -87,10 +93,11 @@ struct WithStories {
   word::DocxWord word;
 };
 
-TEST(DocxStories, BookmarksInHeadersAndFootersAreFilledThereAndOnlyTheirPartsChange) {
+TEST(DocxStories, BookmarksInHeadersFootersAndNotesAreFilledThereAndOnlyTheirPartsChange) {
   WithStories opened;
   EXPECT_TRUE(opened.word.BookmarksExists(u"headercase"));
   opened.word.BookmarkRangeInsertAfter(u"HeaderCase", u"№ 12");
+  opened.word.BookmarkRangeInsertAfter(u"NoteDate", u"01.12.2026");
   opened.word.BookmarkSelect(u"Sheet");
   opened.word.SelectionTypeText(u"3");
   const std::string saved = opened.Saved();
@@ -106,7 +113,8 @@ TEST(DocxStories, BookmarksInHeadersAndFootersAreFilledThereAndOnlyTheirPartsCha
   EXPECT_EQ(parts.at("word/footer1.xml").find("<w:t>?</w:t>"), std::string::npos);
   auto before = CompressedParts(testing_support::ReadFileBytes(opened.file.Path()));
   auto after = CompressedParts(saved);
-  for (const char* changed : {"word/header1.xml", "word/footer1.xml"}) {
+  EXPECT_NE(parts.at("word/footnotes.xml").find("<w:t>01.12.2026</w:t>"), std::string::npos);
+  for (const char* changed : {"word/header1.xml", "word/footer1.xml", "word/footnotes.xml"}) {
     EXPECT_NE(before.at(changed), after.at(changed)) << changed;
     before.erase(changed);
     after.erase(changed);
@@ -114,6 +122,28 @@ TEST(DocxStories, BookmarksInHeadersAndFootersAreFilledThereAndOnlyTheirPartsCha
   // The main part, written anew, reads as it did.
   EXPECT_EQ(before, after);  // header2 and the relationships, byte for byte
   EXPECT_TRUE(opened.word.BookmarksExists(u"Top"));
+}
+
+// A paragraph split inside a content control gives the new half an id that no story holds.
+TEST(DocxStories, NewIdsStandAboveTheIdsOfEveryStory) {
+  const std::string control = "<w:sdt><w:sdtPr><w:id w:val=\"5\"/></w:sdtPr><w:sdtContent>" +
+                              BookmarkStart(1, "B") + TextRun("a") + BookmarkEnd(1) +
+                              "</w:sdtContent></w:sdt>";
+  const std::string headerControl = "<w:sdt><w:sdtPr><w:id w:val=\"6\"/></w:sdtPr><w:sdtContent>" +
+                                    TextRun("h") + "</w:sdtContent></w:sdt>";
+  const testing_support::TempFile file(
+      "plan.doc",
+      testing_support::ZipBytes(
+          {{"word/document.xml", Part("document", "<w:body>" + Paragraph(control) + "</w:body>")},
+           {"word/_rels/document.xml.rels",
+            Relationships(Relationship("rId7", "header", "header1.xml"))},
+           {"word/header1.xml", Part("hdr", Paragraph(headerControl))}}));
+  word::DocxWord word(Utf8());
+  word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+  word.BookmarkRangeInsertAfter(u"B", u"x\r\ny");
+  const std::string xml = word.DocumentXml();
+  EXPECT_NE(xml.find("<w:id w:val=\"5\"/>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<w:id w:val=\"6\"/>"), std::string::npos) << "the header's id, again";
 }
 
 // A text box as Word writes it: the shape for current readers, and a VML copy for older ones.

@@ -35,13 +35,15 @@ WordError Refused(const docx::RequestError& e) {
   return WordError(e.what());
 }
 
-// The header and footer parts of the main part, each once.
+// The header, footer, footnote and endnote parts of the main part, each once: Word's Bookmarks
+// hold the bookmarks of every story.
 std::vector<std::string> StoryParts(const docx::Package& package) {
   std::vector<std::string> parts;
   for (const docx::Relationship& r : package.MainPartRelationships()) {
     const std::string_view type = r.type;
     const bool story =
-        type.ends_with("/relationships/header") || type.ends_with("/relationships/footer");
+        type.ends_with("/relationships/header") || type.ends_with("/relationships/footer") ||
+        type.ends_with("/relationships/footnotes") || type.ends_with("/relationships/endnotes");
     // A relationship to a part that the package lacks leaves that header out, as readers do.
     if (!story || r.external || !package.HasPart(r.target)) continue;
     if (std::find(parts.begin(), parts.end(), r.target) == parts.end()) parts.push_back(r.target);

@@ -542,7 +542,8 @@ StoryCheck CheckStory(std::string_view xml) {
 std::vector<std::string> StoryParts(const Parts& parts) {
   std::vector<std::string> stories = Targets(parts, "", {"/officeDocument"});
   if (stories.empty()) return stories;
-  for (std::string& part : Targets(parts, stories.front(), {"/header", "/footer"})) {
+  for (std::string& part :
+       Targets(parts, stories.front(), {"/header", "/footer", "/footnotes", "/endnotes"})) {
     stories.push_back(std::move(part));
   }
   return stories;
