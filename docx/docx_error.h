@@ -39,7 +39,7 @@ class RequestError : public std::runtime_error {
         bookmark_(std::move(bookmark)) {}
   Refusal refusal() const { return refusal_; }
 
-  // The reason with the bookmark's name as show makes it of its UTF-8.
+  // The reason, with the bookmark's name as show(name in UTF-8) returns it.
   template <typename Show>
   std::string Detail(Show&& show) const {
     return bookmark_ ? i18n::Substitute(pattern_, {show(*bookmark_)}) : std::string(what());
