@@ -1,6 +1,5 @@
 #include "app/console_front.h"
 
-#include <langinfo.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -31,14 +30,9 @@ namespace {
 
 using i18n::Tr;
 
-// Paths arrive in the locale's character set; the plain C locale is taken as UTF-8, as current
-// POSIX systems name their files.
+// Paths arrive in the locale's character set.
 const word::CodePage& FileNameCodePage() {
-  static const word::CodePage codePage = [] {
-    const std::string charset = nl_langinfo(CODESET);
-    return word::CodePage(charset == "ANSI_X3.4-1968" ? "UTF-8" : charset);
-  }();
-  return codePage;
+  return word::LocaleCodePage();
 }
 
 // SIGINT, SIGTERM and SIGHUP are taken by a thread of their own instead of a handler: it

@@ -6,9 +6,12 @@
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
+#include "i18n/translation.h"
 
 namespace docx {
 namespace {
+
+using i18n::Tr;
 
 // The largest subtrees that lie wholly between the two marks, in document order.
 std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node end,
@@ -24,7 +27,7 @@ std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node en
     while (node && !node.next_sibling()) node = node.parent();
     if (!node) {
       throw RequestError(Refusal::kCannotDo,
-                         "the end of bookmark \"" + name + "\" stands before its start");
+                         Tr("the end of bookmark \"%1\" stands before its start"), name);
     }
     node = node.next_sibling();
     while (node != end && holdsEnd(node)) node = node.first_child();
@@ -37,8 +40,9 @@ std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node en
 // The bookmark's two marks, each inside a paragraph.
 void RequirePlaced(const Bookmark& bookmark) {
   if (!wml::ParagraphOf(bookmark.start) || !wml::ParagraphOf(bookmark.end)) {
-    throw RequestError(Refusal::kCannotDo, "bookmark \"" + bookmark.name +
-                                               "\" stands between tables, outside any paragraph");
+    throw RequestError(Refusal::kCannotDo,
+                       Tr("bookmark \"%1\" stands between tables, outside any paragraph"),
+                       bookmark.name);
   }
 }
 
@@ -59,12 +63,13 @@ bool EndsWithParagraphMark(pugi::xml_node end) {
 const Bookmark& RequireBookmark(const Document& document, std::string_view name) {
   const Bookmark* bookmark = document.FindBookmark(name);
   if (bookmark == nullptr) {
-    throw RequestError(Refusal::kNoSuchMember,
-                       "the document has no bookmark \"" + std::string(name) + "\"");
+    throw RequestError(Refusal::kNoSuchMember, Tr("the document has no bookmark \"%1\""),
+                       std::string(name));
   }
   if (!bookmark->end) {
-    throw RequestError(Refusal::kCannotDo, "bookmark \"" + bookmark->name +
-                                               "\" has a start but no end in the template");
+    throw RequestError(Refusal::kCannotDo,
+                       Tr("bookmark \"%1\" has a start but no end in the template"),
+                       bookmark->name);
   }
   return *bookmark;
 }
@@ -99,8 +104,9 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   }
   if (startParagraph != endParagraph && startParagraph.parent() != endParagraph.parent()) {
     throw RequestError(Refusal::kCannotDo,
-                       "bookmark \"" + bookmark.name +
-                           "\" reaches across table cells; the engine cannot type over it");
+                       Tr("bookmark \"%1\" reaches across table cells; the engine cannot type "
+                          "over it"),
+                       bookmark.name);
   }
 
   // The new text looks like the first character it replaces; a run of that look, kept beside

@@ -5,6 +5,7 @@
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
+#include "i18n/translation.h"
 
 namespace docx {
 namespace {
@@ -138,9 +139,10 @@ void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& par
   const pugi::xml_parse_result result =
       dom.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
   if (!result) {
-    throw PackageError("the template " + shownName + " is damaged: its " + partName +
-                       " is not well-formed XML (" + result.description() + " at byte " +
-                       std::to_string(result.offset) + ")");
+    throw PackageError(
+        i18n::Tr("the template %1 is damaged: its %2 is not well-formed XML (%3 at "
+                 "byte %4)",
+                 {shownName, partName, result.description(), std::to_string(result.offset)}));
   }
   if (result.encoding != pugi::encoding_utf8) {
     pugi::xml_node declaration = dom.first_child();
@@ -181,8 +183,10 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partNa
   } walker;
   const_cast<pugi::xml_document&>(dom).traverse(walker);
   if (walker.tooDeep) {
-    throw PackageError("the template " + shownName + " is refused as unsafe: its " + partName +
-                       " nests elements more than " + std::to_string(kMaxDepth) + " levels deep");
+    throw PackageError(
+        i18n::Tr("the template %1 is refused as unsafe: its %2 nests elements "
+                 "more than %3 levels deep",
+                 {shownName, partName, std::to_string(kMaxDepth)}));
   }
 }
 
@@ -229,10 +233,11 @@ void Document::ChargeModel(std::string_view xml, const std::string& partName) {
   const uint64_t cost = EstimatedModelSize(xml);
   if (cost > modelBudget_) {
     const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
-    throw PackageError("the template " + shownName_ + " is refused as unsafe: reading its " +
-                       partName + " (" + mib(xml.size()) + " MiB of XML) would take about " +
-                       mib(cost) + " MiB of memory, beyond the limit of " + mib(limitModelSize_) +
-                       " MiB");
+    throw PackageError(
+        i18n::Tr("the template %1 is refused as unsafe: reading its %2 (%3 MiB of "
+                 "XML) would take about %4 MiB of memory, beyond the limit of %5 "
+                 "MiB",
+                 {shownName_, partName, mib(xml.size()), mib(cost), mib(limitModelSize_)}));
   }
   modelBudget_ -= cost;
 }
@@ -246,13 +251,15 @@ Document::Document(std::string documentXml, std::string shownName, const Documen
   ParsePart(dom_, xml_, "word/document.xml", shownName_);
   pugi::xml_node root = dom_.document_element();
   if (!wml::Is(root, "w:document")) {
-    throw PackageError("the template " + shownName_ +
-                       " is no Word document: its word/document.xml has the root element <" +
-                       std::string(root.name()) + ">, not <w:document>");
+    throw PackageError(
+        i18n::Tr("the template %1 is no Word document: its word/document.xml has "
+                 "the root element <%2>, not <w:document>",
+                 {shownName_, root.name()}));
   }
   body_ = root.child("w:body");
   if (!body_) {
-    throw PackageError("the template " + shownName_ + " has no document body in word/document.xml");
+    throw PackageError(
+        i18n::Tr("the template %1 has no document body in word/document.xml", {shownName_}));
   }
   RequireSaneNesting(dom_, "word/document.xml", shownName_);
   IndexTables(body_);
@@ -268,9 +275,10 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
   const pugi::xml_node root = story->dom.document_element();
   if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr") && !wml::Is(root, "w:footnotes") &&
       !wml::Is(root, "w:endnotes")) {
-    throw PackageError("the template " + shownName_ + " is damaged: its " + partName +
-                       " has the root element <" + std::string(root.name()) +
-                       ">, not a header, a footer or notes");
+    throw PackageError(
+        i18n::Tr("the template %1 is damaged: its %2 has the root element <%3>, "
+                 "not a header, a footer or notes",
+                 {shownName_, partName, root.name()}));
   }
   RequireSaneNesting(story->dom, partName, shownName_);
   IndexBookmarks(root);

@@ -66,7 +66,7 @@ class TempFolder {
   TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "fill-convert-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-      throw PackageError("cannot make a temporary folder for converting the template");
+      throw PackageError(i18n::Tr("cannot make a temporary folder for converting the template"));
     }
     path_ = pattern;
     cleanup_.emplace(path_.string());
@@ -120,8 +120,9 @@ int Run(const std::vector<std::string>& args, const fs::path& log, std::chrono::
   const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (spawned != 0)
-    throw PackageError(std::string("cannot start LibreOffice: ") + std::strerror(spawned));
+  if (spawned != 0) {
+    throw PackageError(i18n::Tr("cannot start LibreOffice: %1", {std::strerror(spawned)}));
+  }
   const InterruptCleanupGroup office(pid);
 
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
@@ -146,14 +147,16 @@ int Run(const std::vector<std::string>& args, const fs::path& log, std::chrono::
 
 std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
                                   const std::string& shownName, std::chrono::seconds timeLimit) {
-  const std::string what = kind == LegacyKind::kRtf ? "an RTF document" : "a Word 97-2003 document";
+  const std::string what = LegacyKindText(kind);
   const fs::path soffice = FindOnPath("soffice");
   if (soffice.empty()) {
-    throw PackageError("the template " + shownName + " is " + what +
-                       ", not a .docx package; the embedded engine reads it only through "
-                       "LibreOffice, which is not installed (no soffice on the PATH). Install "
-                       "LibreOffice, or open the template in Word or LibreOffice and save it in "
-                       "the Word format (.docx) under the same name");
+    throw PackageError(
+        i18n::Tr("the template %1 is %2, not a .docx package; the embedded engine "
+                 "reads it only through LibreOffice, which is not installed (no "
+                 "soffice on the PATH). Install LibreOffice, or open the template "
+                 "in Word or LibreOffice and save it in the Word format (.docx) "
+                 "under the same name",
+                 {shownName, what}));
   }
 
   TempFolder temp;
@@ -166,24 +169,28 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
   {
     std::ofstream out(input, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw PackageError("cannot write a temporary copy of the template " + shownName);
+    if (!out) {
+      throw PackageError(i18n::Tr("cannot write a temporary copy of the template %1", {shownName}));
+    }
   }
 
   const int status = Run({soffice.string(), "-env:UserInstallation=" + FileUrl(profile),
                           "--headless", "--norestore", "--nologo", "--nolockcheck", "--convert-to",
                           "docx", "--outdir", output.string(), input.string()},
                          log, timeLimit);
-  const std::string prefix =
-      "LibreOffice could not convert the template " + shownName + " (" + what + ")";
   if (status < 0) {
-    throw PackageError(prefix + ": it did not finish within " + std::to_string(timeLimit.count()) +
-                       " seconds and was stopped");
+    throw PackageError(
+        i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "
+                 "finish within %3 seconds and was stopped",
+                 {shownName, what, std::to_string(timeLimit.count())}));
   }
   const fs::path converted = output / "template.docx";
   std::error_code missing;
   if (status != 0 || !fs::is_regular_file(converted, missing)) {
-    throw PackageError(prefix + ": soffice exited with status " + std::to_string(status) + ": " +
-                       LastLines(ReadFile(log)));
+    throw PackageError(
+        i18n::Tr("LibreOffice could not convert the template %1 (%2): soffice "
+                 "exited with status %3: %4",
+                 {shownName, what, std::to_string(status), LastLines(ReadFile(log))}));
   }
   return ReadFile(converted);
 }

@@ -4,9 +4,17 @@
 #include <chrono>
 #include <string>
 
+#include "i18n/translation.h"
+
 namespace docx {
 
 enum class LegacyKind { kBinaryDoc, kRtf };
+
+// What the template is, as the messages about it say.
+inline std::string LegacyKindText(LegacyKind kind) {
+  return kind == LegacyKind::kRtf ? i18n::Tr("an RTF document")
+                                  : i18n::Tr("a Word 97-2003 document");
+}
 
 // Runs LibreOffice's soffice from the PATH, headless, with a private profile in a fresh
 // temporary folder, without a shell, and returns the .docx bytes. Everything temporary is

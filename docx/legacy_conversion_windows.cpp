@@ -7,11 +7,11 @@ namespace docx {
 // the .docx package.
 std::string ConvertLegacyDocument(const std::string&, LegacyKind kind, const std::string& shownName,
                                   std::chrono::seconds) {
-  throw PackageError("the template " + shownName + " is " +
-                     (kind == LegacyKind::kRtf ? "an RTF document" : "a Word 97-2003 document") +
-                     ", which the embedded engine does not read on Windows: fill it in Word "
-                     "(without --engine=docx), or save it from Word as a .docx document under "
-                     "the same name");
+  throw PackageError(
+      i18n::Tr("the template %1 is %2, which the embedded engine does not read on "
+               "Windows: fill it in Word (without --engine=docx), or save it from "
+               "Word as a .docx document under the same name",
+               {shownName, LegacyKindText(kind)}));
 }
 
 }  // namespace docx

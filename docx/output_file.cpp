@@ -15,31 +15,25 @@
 namespace docx {
 namespace {
 
-std::string Refused(const std::string& path) {
-  return "the output " + path +
-         " already exists and is not overwritten (it may hold your own edits); use --force to "
-         "replace it, or --output=PATH to write elsewhere";
-}
-
 // Moves temp to path; without force, never over an existing file, even one that appeared
 // while the document was being written.
 void Publish(const std::string& temp, const std::string& path, bool force) {
   if (force) {
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-      throw PackageError("cannot write the output " + path + ": " + std::strerror(errno));
+      throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
     }
     return;
   }
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno == EEXIST) throw PackageError(Refused(path));
+  if (errno == EEXIST) throw PackageError(ExistingOutputRefusal(path));
   if (errno != EINVAL && errno != ENOSYS) {
-    throw PackageError("cannot write the output " + path + ": " + std::strerror(errno));
+    throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
   }
   // A file system without the no-replace rename: a hard link fails just as well on a name
   // that exists.
   if (::link(temp.c_str(), path.c_str()) != 0) {
-    if (errno == EEXIST) throw PackageError(Refused(path));
-    throw PackageError("cannot write the output " + path + ": " + std::strerror(errno));
+    if (errno == EEXIST) throw PackageError(ExistingOutputRefusal(path));
+    throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
   }
   ::unlink(temp.c_str());
 }
@@ -49,7 +43,9 @@ void Publish(const std::string& temp, const std::string& path, bool force) {
 void WriteFileWhole(const std::string& path, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write) {
   std::error_code error;
-  if (!force && std::filesystem::exists(path, error)) throw PackageError(Refused(path));
+  if (!force && std::filesystem::exists(path, error)) {
+    throw PackageError(ExistingOutputRefusal(path));
+  }
 
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -59,8 +55,8 @@ void WriteFileWhole(const std::string& path, bool force,
   std::string temp = (folder / hidden).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    throw PackageError("cannot write the output " + path + ": cannot create a file in " +
-                       folder.string() + ": " + std::strerror(errno));
+    throw PackageError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
+                                {path, folder.string(), std::strerror(errno)}));
   }
   const InterruptCleanupPath cleanup(temp);
   // The output gets the permissions of any new file, not mkstemp's private ones.
@@ -76,7 +72,7 @@ void WriteFileWhole(const std::string& path, bool force,
     if (failure == 0 && ::fsync(written) != 0) failure = errno;
     if (written >= 0) ::close(written);
     if (failure != 0) {
-      throw PackageError("cannot write the output " + path + ": " + std::strerror(failure));
+      throw PackageError(CannotWriteOutput(path, std::strerror(failure)));
     }
     Publish(temp, path, force);
   } catch (...) {

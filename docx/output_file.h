@@ -6,7 +6,22 @@
 #include <functional>
 #include <string>
 
+#include "i18n/translation.h"
+
 namespace docx {
+
+// The output cannot be written, and why (the system's text).
+inline std::string CannotWriteOutput(const std::string& path, const std::string& why) {
+  return i18n::Tr("cannot write the output %1: %2", {path, why});
+}
+
+// The output exists and force is not set.
+inline std::string ExistingOutputRefusal(const std::string& path) {
+  return i18n::Tr(
+      "the output %1 already exists and is not overwritten (it may hold your own "
+      "edits); use --force to replace it, or --output=PATH to write elsewhere",
+      {path});
+}
 
 // Writes the output through write, which receives the name of a new, empty temporary file in
 // the output's folder and fills it; that file is then flushed to disk and renamed over path.

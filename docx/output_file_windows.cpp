@@ -20,13 +20,11 @@ std::string SystemText(DWORD code) {
 }
 
 [[noreturn]] void Refuse(const std::string& path) {
-  throw PackageError("the output " + path +
-                     " already exists and is not overwritten (it may hold your own edits); use "
-                     "--force to replace it, or --output=PATH to write elsewhere");
+  throw PackageError(ExistingOutputRefusal(path));
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, DWORD code) {
-  throw PackageError("cannot write the output " + path + ": " + SystemText(code));
+  throw PackageError(CannotWriteOutput(path, SystemText(code)));
 }
 
 // A new hidden file beside the output, opened for writing; its name is returned in temp.

@@ -12,6 +12,7 @@
 #include "docx/docx_error.h"
 #include "docx/legacy_conversion.h"
 #include "docx/output_file.h"
+#include "i18n/translation.h"
 
 namespace docx {
 namespace {
@@ -38,14 +39,17 @@ std::string ZipErrorText(zip_error_t* error) {
   return text;
 }
 
+using i18n::Tr;
+
 std::string MiB(uint64_t bytes) {
-  return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes >> 20);
 }
 
 std::string Protected(const std::string& shownName) {
-  return "the template " + shownName +
-         " is protected by a password; open it in Word, remove the password (File, Info, "
-         "Protect Document) and save it again";
+  return Tr(
+      "the template %1 is protected by a password; open it in Word, remove the password "
+      "(File, Info, Protect Document) and save it again",
+      {shownName});
 }
 
 // Part names are compared without regard to ASCII case, as package readers do.
@@ -62,14 +66,16 @@ Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (source == nullptr)
-    throw PackageError("cannot read the template " + shownName + ": " + ZipErrorText(&error));
+  if (source == nullptr) {
+    throw PackageError(Tr("cannot read the template %1: %2", {shownName, ZipErrorText(&error)}));
+  }
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (archive == nullptr) {
     zip_source_free(source);
-    throw PackageError("the template " + shownName +
-                       " is not a Word document: it looks like a ZIP package but cannot be read (" +
-                       ZipErrorText(&error) + ")");
+    throw PackageError(
+        Tr("the template %1 is not a Word document: it looks like a ZIP package "
+           "but cannot be read (%2)",
+           {shownName, ZipErrorText(&error)}));
   }
   zip_error_fini(&error);
   return Archive(archive);
@@ -81,15 +87,16 @@ std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-    throw PackageError("the template " + shownName + " is damaged: " + name + " cannot be read");
+    throw PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
   }
-  const std::string tooLarge = "the template " + shownName + " is refused as unsafe: its " + name +
-                               " inflates beyond " + MiB(limits.maxPartSize);
+  const std::string tooLarge =
+      Tr("the template %1 is refused as unsafe: its %2 inflates beyond %3 MiB",
+         {shownName, name, MiB(limits.maxPartSize)});
   if (stat.size > limits.maxPartSize) throw PackageError(tooLarge);
   ArchiveFile file(zip_fopen_index(archive, index, 0));
   if (!file) {
-    throw PackageError("the template " + shownName + " cannot be read: " + name + ": " +
-                       zip_strerror(archive));
+    throw PackageError(
+        Tr("the template %1 cannot be read: %2: %3", {shownName, name, zip_strerror(archive)}));
   }
   std::string bytes;
   bytes.reserve(static_cast<size_t>(stat.size));
@@ -97,8 +104,8 @@ std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
     if (got < 0) {
-      throw PackageError("the template " + shownName + " is damaged: " + name + ": " +
-                         zip_file_strerror(file.get()));
+      throw PackageError(Tr("the template %1 is damaged: %2: %3",
+                            {shownName, name, zip_file_strerror(file.get())}));
     }
     if (got == 0) break;
     if (bytes.size() + static_cast<uint64_t>(got) > limits.maxPartSize)
@@ -166,8 +173,8 @@ std::vector<Relationship> ParseRelationships(const std::string& xml, std::string
                                              const std::string& shownName) {
   pugi::xml_document dom;
   if (!dom.load_buffer(xml.data(), xml.size())) {
-    throw PackageError("the template " + shownName + " is damaged: its " + partName +
-                       " is not well-formed XML");
+    throw PackageError(
+        Tr("the template %1 is damaged: its %2 is not well-formed XML", {shownName, partName}));
   }
   std::vector<Relationship> relationships;
   for (pugi::xml_node node : dom.document_element().children()) {
@@ -205,9 +212,10 @@ Content Recognise(std::string_view bytes) {
 void RequireWordCompoundFile(std::string_view bytes, const std::string& shownName) {
   const std::optional<std::vector<std::string>> names = CompoundFileRootNames(bytes);
   if (!names) {
-    throw PackageError("the template " + shownName +
-                       " is damaged: it begins as a Word 97-2003 document, but its directory "
-                       "cannot be read");
+    throw PackageError(
+        Tr("the template %1 is damaged: it begins as a Word 97-2003 document, "
+           "but its directory cannot be read",
+           {shownName}));
   }
   bool word = false;
   for (const std::string& name : *names) {
@@ -215,32 +223,35 @@ void RequireWordCompoundFile(std::string_view bytes, const std::string& shownNam
     word = word || FoldPartName(name) == "worddocument";
   }
   if (!word) {
-    throw PackageError("the template " + shownName +
-                       " is not a Word document: it is an OLE2 compound file without a "
-                       "WordDocument stream (another program's file)");
+    throw PackageError(
+        Tr("the template %1 is not a Word document: it is an OLE2 compound file "
+           "without a WordDocument stream (another program's file)",
+           {shownName}));
   }
 }
 
 std::string ReadWholeFile(const std::string& path, const PackageLimits& limits) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw PackageError("the template " + path + " is a folder, not a Word document");
+    throw PackageError(Tr("the template %1 is a folder, not a Word document", {path}));
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw PackageError("cannot read the template " + path +
-                       ": it does not exist or cannot be opened");
+  if (!in) {
+    throw PackageError(
+        Tr("cannot read the template %1: it does not exist or cannot be opened", {path}));
+  }
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size < 0) throw PackageError("cannot read the template " + path);
+  if (size < 0) throw PackageError(Tr("cannot read the template %1", {path}));
   if (static_cast<uint64_t>(size) > limits.maxTemplateSize) {
-    throw PackageError("the template " + path + " is larger than " + MiB(limits.maxTemplateSize) +
-                       "; it is not read");
+    throw PackageError(Tr("the template %1 is larger than %2 MiB; it is not read",
+                          {path, MiB(limits.maxTemplateSize)}));
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), size))
-    throw PackageError("cannot read the template " + path + ": I/O error");
+  if (!in.read(bytes.data(), size)) {
+    throw PackageError(Tr("cannot read the template %1: I/O error", {path}));
+  }
   return bytes;
 }
 
@@ -269,9 +280,10 @@ Package Package::FromBytes(std::string bytes, const std::string& shownName,
     case Content::kOther:
       break;
   }
-  throw PackageError("the template " + shownName +
-                     " is not a Word document (neither a .docx package, a Word 97-2003 document "
-                     "nor RTF)");
+  throw PackageError(
+      Tr("the template %1 is not a Word document (neither a .docx package, a Word "
+         "97-2003 document nor RTF)",
+         {shownName}));
 }
 
 Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
@@ -290,14 +302,17 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (raw == nullptr || zip_stat_index(archive.get(), index, 0, &stat) != 0) {
-      throw PackageError("the template " + shownName + " is damaged: entry " +
-                         std::to_string(i + 1) + " of its package cannot be read");
+      throw PackageError(Tr("the template %1 is damaged: entry %2 of its package cannot be read",
+                            {shownName, std::to_string(i + 1)}));
     }
     const std::string folded = FoldPartName(raw);
     if (!package.entries_.emplace(folded, index).second) {
-      throw PackageError("the template " + shownName + " is damaged: its package holds two parts " +
-                         (spelled[folded] == raw ? "named " + spelled[folded]
-                                                 : "named " + spelled[folded] + " and " + raw));
+      throw PackageError(
+          spelled[folded] == raw
+              ? Tr("the template %1 is damaged: its package holds two parts named %2",
+                   {shownName, raw})
+              : Tr("the template %1 is damaged: its package holds two parts named %2 and %3",
+                   {shownName, spelled[folded], raw}));
     }
     spelled[folded] = raw;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
@@ -321,8 +336,8 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   }
   const auto main = package.entries_.find(FoldPartName(package.mainPart_));
   if (main == package.entries_.end()) {
-    throw PackageError("the template " + shownName +
-                       " is not a Word document: its package has no " + package.mainPart_);
+    throw PackageError(Tr("the template %1 is not a Word document: its package has no %2",
+                          {shownName, package.mainPart_}));
   }
   package.mainPart_ = spelled.at(main->first);
   package.documentXml_ =
@@ -346,7 +361,7 @@ bool Package::HasPart(const std::string& name) const {
 std::string Package::ReadPart(const std::string& name) const {
   const auto found = entries_.find(FoldPartName(name));
   if (found == entries_.end()) {
-    throw PackageError("the template " + shownName_ + " is damaged: its package has no " + name);
+    throw PackageError(Tr("the template %1 is damaged: its package has no %2", {shownName_, name}));
   }
   Archive archive = OpenArchive(archive_, shownName_);
   return ReadEntry(archive.get(), found->second, name, shownName_, limits_);
@@ -359,7 +374,7 @@ void Package::Write(const std::string& path, bool force,
   // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
   WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
-      return PackageError("cannot write the output " + path + ": " + what);
+      return PackageError(CannotWriteOutput(path, what));
     };
     Archive source = OpenArchive(archive_, shownName_);
     zip_error_t error;

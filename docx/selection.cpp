@@ -6,6 +6,7 @@
 #include "docx/docx_error.h"
 #include "docx/table_editing.h"
 #include "docx/wordml.h"
+#include "i18n/translation.h"
 
 namespace docx {
 namespace {
@@ -161,7 +162,7 @@ pugi::xml_node Selection::RowOfSelection() {
       break;
   }
   const pugi::xml_node row = wml::RowOf(cell);
-  if (!row) throw RequestError(Refusal::kNotInTable, "the selection is not in a table");
+  if (!row) throw RequestError(Refusal::kNotInTable, i18n::Tr("the selection is not in a table"));
   return row;
 }
 

@@ -5,21 +5,27 @@
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
+#include "i18n/translation.h"
 
 namespace docx {
 namespace {
 
-std::string Count(size_t n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+using i18n::Tr;
+
+std::string Number(size_t n) {
+  return std::to_string(n);
 }
 
 }  // namespace
 
 const Table& RequireTable(const Document& document, size_t table) {
-  if (table < 1 || table > document.TableCount()) {
-    throw RequestError(Refusal::kNoSuchMember, "table " + std::to_string(table) +
-                                                   " asked for, the document has " +
-                                                   Count(document.TableCount(), "table"));
+  const size_t count = document.TableCount();
+  if (table < 1 || table > count) {
+    throw RequestError(
+        Refusal::kNoSuchMember,
+        count == 1
+            ? Tr("table %1 asked for, the document has 1 table", {Number(table)})
+            : Tr("table %1 asked for, the document has %2 tables", {Number(table), Number(count)}));
   }
   return document.TableAt(table - 1);
 }
@@ -27,16 +33,22 @@ const Table& RequireTable(const Document& document, size_t table) {
 CellRef RequireCell(const Document& document, size_t table, size_t row, size_t column) {
   const Table& t = RequireTable(document, table);
   if (row < 1 || row > t.rows.size()) {
-    throw RequestError(Refusal::kNoSuchMember, "row " + std::to_string(row) + " asked for, table " +
-                                                   std::to_string(table) + " has " +
-                                                   Count(t.rows.size(), "row"));
+    const size_t count = t.rows.size();
+    throw RequestError(
+        Refusal::kNoSuchMember,
+        count == 1 ? Tr("row %1 asked for, table %2 has 1 row", {Number(row), Number(table)})
+                   : Tr("row %1 asked for, table %2 has %3 rows",
+                        {Number(row), Number(table), Number(count)}));
   }
   const Row& r = t.rows[row - 1];
   if (column < 1 || column > r.CellCount()) {
-    throw RequestError(Refusal::kNoSuchMember, "column " + std::to_string(column) +
-                                                   " asked for, row " + std::to_string(row) +
-                                                   " of table " + std::to_string(table) + " has " +
-                                                   Count(r.CellCount(), "cell"));
+    const size_t count = r.CellCount();
+    throw RequestError(Refusal::kNoSuchMember,
+                       count == 1
+                           ? Tr("column %1 asked for, row %2 of table %3 has 1 cell",
+                                {Number(column), Number(row), Number(table)})
+                           : Tr("column %1 asked for, row %2 of table %3 has %4 cells",
+                                {Number(column), Number(row), Number(table), Number(count)}));
   }
   if (r.IsCompact()) return {table - 1, row - 1, column - 1, {}};
   const pugi::xml_node tc = r.cells[column - 1];
@@ -44,9 +56,9 @@ CellRef RequireCell(const Document& document, size_t table, size_t row, size_t c
   // below, which hold no text of their own.
   if (wml::ContinuesVerticalMerge(tc)) {
     throw RequestError(Refusal::kNoSuchMember,
-                       "row " + std::to_string(row) + ", column " + std::to_string(column) +
-                           " of table " + std::to_string(table) +
-                           " is part of the vertically merged cell above it");
+                       Tr("row %1, column %2 of table %3 is part of the vertically merged cell "
+                          "above it",
+                          {Number(row), Number(column), Number(table)}));
   }
   return {table - 1, row - 1, column - 1, tc};
 }

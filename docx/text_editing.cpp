@@ -7,6 +7,7 @@
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
+#include "i18n/translation.h"
 
 namespace docx {
 namespace {
@@ -244,9 +245,10 @@ void RequireWritable(std::string_view utf8) {
   for (char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') continue;
-    throw RequestError(Refusal::kCannotDo, "the text holds the control character " +
-                                               std::to_string(byte) +
-                                               ", which a Word document cannot hold");
+    throw RequestError(Refusal::kCannotDo,
+                       i18n::Tr("the text holds the control character %1, which a Word document "
+                                "cannot hold",
+                                {std::to_string(byte)}));
   }
 }
 
@@ -340,7 +342,8 @@ void SplitParagraph(const Document& document, Point at) {
 
 void RequireInParagraph(Point at) {
   if (!wml::ParagraphOf(at.parent)) {
-    throw RequestError(Refusal::kCannotDo, "the selection stands on no text of the document");
+    throw RequestError(Refusal::kCannotDo,
+                       i18n::Tr("the selection stands on no text of the document"));
   }
 }
 

@@ -5,7 +5,11 @@
 namespace i18n {
 
 std::string Tr(const char* english, std::initializer_list<std::string_view> arguments) {
-  const std::string pattern = Tr(english);
+  return Substitute(Tr(english), arguments);
+}
+
+std::string Substitute(std::string_view pattern,
+                       std::initializer_list<std::string_view> arguments) {
   const std::vector<std::string_view> values(arguments);
   std::string text;
   for (size_t i = 0; i < pattern.size(); ++i) {

@@ -21,4 +21,12 @@ std::string Tr(const char* english);
 // Tr, then %1 to %9 replaced by the arguments, which are inserted as they are.
 std::string Tr(const char* english, std::initializer_list<std::string_view> arguments);
 
+// Marks a text for the catalog that Tr translates later, where it is shown.
+constexpr const char* TrLater(const char* english) {
+  return english;
+}
+
+// %1 to %9 in the text replaced by the arguments; a number without its argument stays.
+std::string Substitute(std::string_view text, std::initializer_list<std::string_view> arguments);
+
 }  // namespace i18n

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 
-bash scripts/apt-install.sh clang libclang-rt-14-dev cmake make pkg-config libpugixml-dev \
+bash scripts/apt-install.sh clang libclang-rt-14-dev cmake make pkg-config gettext libpugixml-dev \
   libzip-dev
 
 build=build/fuzz

@@ -41,6 +41,7 @@ fail() {
 $sudo apt-get install -y --reinstall --no-install-recommends \
   -o DPkg::Options::=--path-include=/usr/share/doc/fillprograms/* \
   -o DPkg::Options::=--path-include=/usr/share/man/man1/*fill.1.gz \
+  -o DPkg::Options::=--path-include=/usr/share/man/ru/man1/*fill.1.gz \
   -o DPkg::Options::=--path-include=/usr/share/locale/*/LC_MESSAGES/fillprograms.mo \
   "$deb"
 installed=1
@@ -50,6 +51,9 @@ for program in housefill flatfill objectfill; do
   [ "$(command -v $program)" = "/usr/bin/$program" ] || fail "$program is not in /usr/bin"
   page=$(man -w $program) || fail "no manual page for $program"
   [ "$page" = "/usr/share/man/man1/$program.1.gz" ] || fail "$program's manual page is $page"
+  page=$(LC_ALL=ru_RU.UTF-8 LANGUAGE='' man -w $program) || fail "no Russian page for $program"
+  [ "$page" = "/usr/share/man/ru/man1/$program.1.gz" ] ||
+    fail "$program's manual page under a Russian locale is $page"
 done
 /usr/bin/housefill --version
 # The installed catalog gives the messages in Russian.

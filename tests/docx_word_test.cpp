@@ -627,6 +627,41 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   EXPECT_THROW(closed.BookmarksExists(u"x"), word::WordError);
 }
 
+// The engine's reasons name a bookmark in the program's character set, like every other text
+// of the message, not in the document's UTF-8.
+TEST(DocxWordRefusals, NameTheBookmarkInTheProgramsCharacterSet) {
+  const word::CodePage cp1251("WINDOWS-1251");
+  const std::string noMember = "The requested member of the collection does not exist.";
+  struct Case {
+    const char* name;
+    Requests request;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a bookmark start without its end",
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"Половина", u"x"); },
+       "bookmark \"" + cp1251.FromUtf8("Половина") + "\" has a start but no end in the template"},
+      {"a missing bookmark", [](auto& w) { w.BookmarkSelect(u"Нет"); },
+       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Нет") + "\")"},
+      {"a character that the character set lacks", [](auto& w) { w.BookmarkSelect(u"Знак\u4E00"); },
+       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Знак") + "?\")"},
+  };
+  testing_support::TempFile file(
+      "plan.doc", testing_support::DocxBytes(Paragraph(BookmarkStart(2, "Половина"))));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    word::DocxWord engine(cp1251);
+    engine.Connect();
+    engine.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    try {
+      c.request(engine);
+      ADD_FAILURE() << "not refused";
+    } catch (const word::WordError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheCell) {
   Opened doc(Table({{Paragraph(""), Paragraph("")}}));
   testing_support::TempFile data("rows.txt", "#3\r\na;b;c\r\n#4\r\n");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The programs' own messages under a Russian locale, from an installation of the build (the
-# catalog where the installed programs look for it): --help and two failures in Russian, while
-# the texts of the system stay as they come and an English locale keeps English.
+# catalog where the installed programs look for it): --help, failures of the front and of the
+# engine in Russian, while Word's and the system's texts stay as they come and an English locale
+# keeps English.
 #
 #   russian_messages.sh BUILD_DIR EXAMPLES_DIR
 set -euo pipefail
@@ -50,6 +51,26 @@ run ru_RU.UTF-8 "$bin/objectfill" "$work/object.txt"
 [ "$status" -eq 3 ] || fail "objectfill without a template ended with $status"
 grep -q "^objectfill: не удалось открыть шаблон $work/object.doc: " "$work/err" ||
   fail "the missing template is not reported in Russian: $(cat "$work/err")"
+
+# The engine's refusals of a template that is no Word document, in Russian.
+cp "$examples/object/object.txt" "$work/plain.txt"
+echo "plain text" >"$work/plain.doc"
+run ru_RU.UTF-8 "$bin/objectfill" "$work/plain.txt"
+expect 3 err "objectfill: не удалось открыть шаблон $work/plain.doc: шаблон $work/plain.doc — не документ Word (ни пакет .docx, ни документ Word 97-2003, ни RTF)"
+cp "$examples/object/object.txt" "$work/folder.txt"
+mkdir "$work/folder.doc"
+run ru_RU.UTF-8 "$bin/objectfill" "$work/folder.txt"
+expect 3 err "objectfill: не удалось открыть шаблон $work/folder.doc: шаблон $work/folder.doc — папка, а не документ Word"
+
+# A request that the template refuses (the object template has fewer cells than the house
+# data needs): Word's text stays English, the engine's reason after it is in Russian, and an
+# English locale keeps it all English.
+cp "$examples/house/house.txt" "$work/house.txt"
+cp "$examples/object/object.doc" "$work/house.doc"
+run ru_RU.UTF-8 "$bin/housefill" --output="$work/ru.docx" "$work/house.txt"
+expect 5 err "housefill: заполнение остановилось на строке 23 файла данных $work/house.txt: таблица 2, строка 2, столбец 4: The requested member of the collection does not exist. (запрошен столбец 4, а ячеек в строке 2 таблицы 2: 3)"
+run C "$bin/housefill" --output="$work/en.docx" "$work/house.txt"
+expect 5 err "housefill: the fill stopped at line 23 of the data file $work/house.txt: table 2, row 2, column 4: The requested member of the collection does not exist. (column 4 asked for, row 2 of table 2 has 3 cells)"
 
 # The system's text for a missing data file stays as it stands.
 run ru_RU.UTF-8 "$bin/housefill" --trace "$work/missing.txt" 1

@@ -8,7 +8,7 @@
 namespace word {
 
 CheckWord::CheckWord(const CodePage& fileNameCodePage, FillReport& report)
-    : engine_(fileNameCodePage), report_(report) {}
+    : engine_(fileNameCodePage), charset_(fileNameCodePage), report_(report) {}
 
 bool CheckWord::BookmarksExists(std::u16string_view name) {
   return engine_.BookmarksExists(name);
@@ -17,14 +17,14 @@ bool CheckWord::BookmarksExists(std::u16string_view name) {
 void CheckWord::BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
   RequireDocumentText(text);
   if (!engine_.BookmarksExists(name)) {
-    report_.Add(FillReport::Kind::kNoBookmark, Utf16ToUtf8(name));
+    report_.Add(FillReport::Kind::kNoBookmark, ShownText(charset_, name));
   }
 }
 
 void CheckWord::BookmarkSelect(std::u16string_view name) {
   selectedTable_ = 0;
   if (!engine_.BookmarksExists(name)) {
-    report_.Add(FillReport::Kind::kNoBookmark, Utf16ToUtf8(name));
+    report_.Add(FillReport::Kind::kNoBookmark, ShownText(charset_, name));
   }
 }
 

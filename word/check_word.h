@@ -50,6 +50,7 @@ class CheckWord : public WordConnection {
   std::vector<size_t>* Rows(int32_t table);
 
   DocxWord engine_;
+  const CodePage& charset_;  // the program's, in which the report names what it misses
   FillReport& report_;
   std::map<int32_t, std::vector<size_t>> tables_;  // table -> cells of each row
   std::set<int32_t> missingTables_;

@@ -46,6 +46,13 @@ class CodePage {
   std::unique_ptr<Converters> converters_;
 };
 
+// A text for a message, in this code page; a character that it lacks shows as '?'.
+std::string ShownText(const CodePage& charset, std::u16string_view text);
+
+// On POSIX, the locale's character set: file names arrive in it and the programs write their
+// messages in it. The plain C locale is taken as UTF-8, as current systems name their files.
+const CodePage& LocaleCodePage();
+
 // UTF-16 and UTF-8, for what leaves the program as Unicode (the trace, the .docx XML).
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);

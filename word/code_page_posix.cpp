@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <iconv.h>
+#include <langinfo.h>
 
 #include <cstdio>
 #include <vector>
@@ -25,7 +26,8 @@ class Iconv {
   Iconv& operator=(const Iconv&) = delete;
 
   // Converts the whole input or raises, naming the offset of the first bad byte.
-  std::string Convert(std::string_view in, const char* what) const {
+  // what names the text (a TrLater text, %1 the code page's name) for the error.
+  std::string Convert(std::string_view in, const char* what, const std::string& name = {}) const {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.resize(in.size() * 4 + 16);
@@ -45,8 +47,8 @@ class Iconv {
       const size_t offset = in.size() - inLeft;
       char byte[8];
       std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(in[offset]));
-      throw CodePageError(std::string(what) + ": byte " + byte + " at offset " +
-                          std::to_string(offset) + " cannot be converted");
+      throw CodePageError(i18n::Tr("%1: byte %2 at offset %3 cannot be converted",
+                                   {i18n::Tr(what, {name}), byte, std::to_string(offset)}));
     }
     iconv(cd_, nullptr, nullptr, &outPtr, &outLeft);
     out.resize(out.size() - outLeft);
@@ -101,16 +103,24 @@ CodePage::~CodePage() = default;
 CodePage::CodePage(CodePage&&) noexcept = default;
 CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
+const CodePage& LocaleCodePage() {
+  static const CodePage codePage = [] {
+    const std::string charset = nl_langinfo(CODESET);
+    return CodePage(charset == "ANSI_X3.4-1968" ? "UTF-8" : charset);
+  }();
+  return codePage;
+}
+
 const char* CodePage::DefaultName() {
   return "WINDOWS-1251";
 }
 
 std::u16string CodePage::ToUtf16(std::string_view text) const {
-  return FromUtf16LeBytes(converters_->toUtf16.Convert(text, ("text in " + name_).c_str()));
+  return FromUtf16LeBytes(converters_->toUtf16.Convert(text, i18n::TrLater("text in %1"), name_));
 }
 
 std::string CodePage::FromUtf16(std::u16string_view text) const {
-  return converters_->fromUtf16.Convert(ToUtf16LeBytes(text), ("text for " + name_).c_str());
+  return converters_->fromUtf16.Convert(ToUtf16LeBytes(text), i18n::TrLater("text for %1"), name_);
 }
 
 std::string CodePage::FromUtf8(std::string_view utf8) const {
@@ -118,11 +128,11 @@ std::string CodePage::FromUtf8(std::string_view utf8) const {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  return Utf16ToUtf8Converter().Convert(ToUtf16LeBytes(text), "UTF-16 text");
+  return Utf16ToUtf8Converter().Convert(ToUtf16LeBytes(text), i18n::TrLater("UTF-16 text"));
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-  return FromUtf16LeBytes(Utf8ToUtf16Converter().Convert(text, "UTF-8 text"));
+  return FromUtf16LeBytes(Utf8ToUtf16Converter().Convert(text, i18n::TrLater("UTF-8 text")));
 }
 
 }  // namespace word

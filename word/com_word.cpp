@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/translation.h"
 #include "word/xml_text.h"
 
 namespace word {
@@ -128,7 +129,8 @@ class Arguments {
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
                                   static_cast<UINT>(text.size()));
-    if (v.bstrVal == nullptr && !text.empty()) throw WordError("out of memory for a text for Word");
+    if (v.bstrVal == nullptr && !text.empty())
+      throw WordError(i18n::Tr("out of memory for a text for Word"));
     return *this;
   }
   Arguments& Omitted() {
@@ -167,18 +169,18 @@ class Result {
     } else if (value_.vt == VT_UNKNOWN && value_.punkVal != nullptr) {
       value_.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
     }
-    if (object == nullptr) throw WordError(request + ": Word returned no object");
+    if (object == nullptr) throw WordError(i18n::Tr("%1: Word returned no object", {request}));
     return Dispatch(object);
   }
   int32_t Int(const std::string& request) {
     if (FAILED(VariantChangeType(&value_, &value_, 0, VT_I4))) {
-      throw WordError(request + ": Word returned no number");
+      throw WordError(i18n::Tr("%1: Word returned no number", {request}));
     }
     return value_.lVal;
   }
   bool Bool(const std::string& request) {
     if (FAILED(VariantChangeType(&value_, &value_, 0, VT_BOOL))) {
-      throw WordError(request + ": Word returned no truth value");
+      throw WordError(i18n::Tr("%1: Word returned no truth value", {request}));
     }
     return value_.boolVal != VARIANT_FALSE;
   }
@@ -437,7 +439,7 @@ ComWord::~ComWord() {
 }
 
 IDispatch* ComWord::RequireApplication() const {
-  if (application_ == nullptr) throw WordError("Word is not connected");
+  if (application_ == nullptr) throw WordError(i18n::Tr("Word is not connected"));
   return application_;
 }
 
@@ -452,7 +454,8 @@ void ComWord::Connect() {
     result = CoCreateInstance(kWordApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                               reinterpret_cast<void**>(&application));
   }
-  if (FAILED(result)) throw WordError("cannot reach or start Word: " + SystemText(result));
+  if (FAILED(result))
+    throw WordError(i18n::Tr("cannot reach or start Word: %1", {SystemText(result)}));
   application_ = application;
   if (!filter_) {
     filter_ = std::make_unique<MessageFilter>();

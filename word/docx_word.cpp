@@ -10,6 +10,7 @@
 #include "docx/docx_error.h"
 #include "docx/selection.h"
 #include "docx/table_editing.h"
+#include "i18n/translation.h"
 #include "word/file_name.h"
 #include "word/word_messages.h"
 #include "word/xml_text.h"
@@ -23,16 +24,28 @@ using messages::kNoSuchMember;
 using messages::kNotInTable;
 constexpr const char* kOutOfRange = "Value out of range";
 
-WordError Refused(const docx::RequestError& e) {
+// A name of the document (UTF-8) in the program's character set.
+std::string Shown(const CodePage& charset, const std::string& utf8) {
+  try {
+    return ShownText(charset, Utf8ToUtf16(utf8));
+  } catch (const CodePageError&) {
+    return std::string(utf8.size(), '?');  // not UTF-8 at all
+  }
+}
+
+// Word's text, then the engine's own reason where Word would say no more.
+WordError Refused(const docx::RequestError& e, const CodePage& charset) {
+  const std::string reason =
+      e.Detail([&](const std::string& name) { return Shown(charset, name); });
   switch (e.refusal()) {
     case docx::Refusal::kNoSuchMember:
-      return WordError(std::string(kNoSuchMember) + " (" + e.what() + ")");
+      return WordError(std::string(kNoSuchMember) + " (" + reason + ")");
     case docx::Refusal::kNotInTable:
       return WordError(kNotInTable);
     case docx::Refusal::kCannotDo:
       break;
   }
-  return WordError(e.what());
+  return WordError(reason);
 }
 
 // The header, footer, footnote and endnote parts of the main part, each once: Word's Bookmarks
@@ -93,7 +106,7 @@ auto DocxWord::Answer(Request&& request) {
   try {
     return request();
   } catch (const docx::RequestError& e) {
-    throw Refused(e);
+    throw Refused(e, fileNameCodePage_);
   }
 }
 
@@ -188,10 +201,13 @@ void DocxWord::SelectionMoveRight(int32_t unit, int32_t count) {
   typedOverCopy_ = {};
   Answer([&] {
     if (unit != wdCharacter) {
-      throw WordError("the embedded engine moves the selection by characters only (unit " +
-                      std::to_string(unit) + ")");
+      throw WordError(
+          i18n::Tr("the embedded engine moves the selection by characters only (unit %1)",
+                   {std::to_string(unit)}));
     }
-    if (count < 0) throw WordError("the embedded engine does not move the selection to the left");
+    if (count < 0) {
+      throw WordError(i18n::Tr("the embedded engine does not move the selection to the left"));
+    }
     selection_->MoveRight(static_cast<size_t>(count));
   });
 }
@@ -200,8 +216,8 @@ void DocxWord::SelectionEndKey(int32_t unit) {
   typedOverCopy_ = {};
   Answer([&] {
     if (unit != wdLine) {
-      throw WordError("the embedded engine moves to the end of a line only (unit " +
-                      std::to_string(unit) + ")");
+      throw WordError(i18n::Tr("the embedded engine moves to the end of a line only (unit %1)",
+                               {std::to_string(unit)}));
     }
     selection_->EndOfLine();
   });
@@ -239,19 +255,21 @@ void DocxWord::SetCompactRows(bool enabled) {
 }
 
 void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
-  if (!document_) throw docx::PackageError("no document is open; nothing to save");
+  if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   // The same file by device and inode (on Windows by volume and file index), whatever the
   // names, links included.
-  const auto refuseInput = [&](const std::string& input, const char* what) {
+  const auto isOutput = [&](const std::string& input) {
     std::error_code error;
-    if (input.empty()) return;
-    if (path == input || std::filesystem::equivalent(path, input, error)) {
-      throw docx::PackageError("the output " + path + " is the " + what + " itself; the " + what +
-                               " is never written");
-    }
+    return !input.empty() && (path == input || std::filesystem::equivalent(path, input, error));
   };
-  refuseInput(package_->SourcePath(), "template");
-  refuseInput(dataPath, "data file");
+  if (isOutput(package_->SourcePath())) {
+    throw docx::PackageError(
+        i18n::Tr("the output %1 is the template itself; the template is never written", {path}));
+  }
+  if (isOutput(dataPath)) {
+    throw docx::PackageError(
+        i18n::Tr("the output %1 is the data file itself; the data file is never written", {path}));
+  }
   const std::string documentXml = document_->Serialize();
   const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
   std::map<std::string, std::string_view> changed{{package_->MainPartName(), documentXml}};

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/translation.h"
+#include "word/code_page.h"
 #include "word/word_connection.h"
 
 extern char** environ;
@@ -87,9 +89,9 @@ pid_t SpawnSoffice(const std::vector<std::string>& arguments) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&files);
   if (error == ENOENT) {
-    throw WordError("LibreOffice is not installed: soffice was not found on the PATH");
+    throw WordError(i18n::Tr("LibreOffice is not installed: soffice was not found on the PATH"));
   }
-  if (error != 0) throw WordError(std::string("cannot start soffice: ") + std::strerror(error));
+  if (error != 0) throw WordError(i18n::Tr("cannot start soffice: %1", {std::strerror(error)}));
   return pid;
 }
 
@@ -139,14 +141,17 @@ ContextRef ConnectOrStart(const ContextRef& local, const std::string& pipe,
     // soffice ends at once when it hands the request to a running office; a failure status
     // means that no office will come.
     if (launch.ended && !(WIFEXITED(launch.status) && WEXITSTATUS(launch.status) == 0)) {
-      throw WordError("soffice ended with status " +
-                      std::to_string(WIFEXITED(launch.status) ? WEXITSTATUS(launch.status)
-                                                              : 128 + WTERMSIG(launch.status)) +
-                      " before LibreOffice answered on the pipe " + pipe);
+      throw WordError(
+          i18n::Tr("soffice ended with status %1 before LibreOffice answered on the pipe %2",
+                   {std::to_string(WIFEXITED(launch.status) ? WEXITSTATUS(launch.status)
+                                                            : 128 + WTERMSIG(launch.status)),
+                    pipe}));
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      throw WordError("LibreOffice did not answer on the pipe " + pipe + " within " +
-                      std::to_string(patience.count()) + " seconds of starting soffice");
+      throw WordError(
+          i18n::Tr("LibreOffice did not answer on the pipe %1 within %2 seconds of "
+                   "starting soffice",
+                   {pipe, std::to_string(patience.count())}));
     }
   }
 }
@@ -166,25 +171,37 @@ std::string ToUtf8(const rtl::OUString& text) {
   return std::string(utf8.getStr(), static_cast<size_t>(utf8.getLength()));
 }
 
+std::string ToProgramText(const rtl::OUString& text) {
+  return ShownText(LocaleCodePage(), ToUtf16(text));
+}
+
+namespace {
+
+std::string NotValidName(std::u16string_view path) {
+  return i18n::Tr("The file name is not valid: %1", {ShownText(LocaleCodePage(), path)});
+}
+
+}  // namespace
+
 rtl::OUString FileUrl(std::u16string_view path) {
   // A name that is not valid in the locale's character set carries its bytes as U+DC80 to
   // U+DCFF: LibreOffice reads file URLs in that character set and cannot name such a file.
   for (const char16_t c : path) {
     if (c >= 0xDC80 && c <= 0xDCFF) {
       throw WordError(
-          "LibreOffice cannot open a file whose name is not valid in the locale's character "
-          "set; rename it, or fill with the embedded engine");
+          i18n::Tr("LibreOffice cannot open a file whose name is not valid in the locale's "
+                   "character set; rename it, or fill with the embedded engine"));
     }
   }
   rtl::OUString url;
   if (osl::FileBase::getFileURLFromSystemPath(ToOUString(path), url) != osl::FileBase::E_None) {
-    throw WordError("The file name is not valid: " + ToUtf8(ToOUString(path)));
+    throw WordError(NotValidName(path));
   }
   rtl::OUString folder;
   osl_getProcessWorkingDir(&folder.pData);
   rtl::OUString absolute;
   if (osl::FileBase::getAbsoluteFileURL(folder, url, absolute) != osl::FileBase::E_None) {
-    throw WordError("The file name is not valid: " + ToUtf8(ToOUString(path)));
+    throw WordError(NotValidName(path));
   }
   return absolute;
 }

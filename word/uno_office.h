@@ -43,6 +43,8 @@ ContextRef ConnectOrStart(const ContextRef& local, const std::string& pipe,
 rtl::OUString ToOUString(std::u16string_view text);
 std::u16string ToUtf16(const rtl::OUString& text);
 std::string ToUtf8(const rtl::OUString& text);
+// For a message: in the locale's character set, like the programs' own texts.
+std::string ToProgramText(const rtl::OUString& text);
 
 // A file URL for a local path, made absolute against the working folder, with spaces and
 // non-ASCII characters encoded as URLs require.

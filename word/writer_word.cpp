@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "docx/document.h"
+#include "i18n/translation.h"
 #include "word/uno_office.h"
 #include "word/word_messages.h"
 #include "word/xml_text.h"
@@ -94,9 +95,9 @@ int32_t RowOfCellName(const OUString& name) {
 
 // A UNO message without the source position that LibreOffice appends to it.
 std::string OfficeMessage(const OUString& message) {
-  std::string text = ToUtf8(message);
+  std::string text = uno_office::ToProgramText(message);
   if (const size_t at = text.find(" at ./"); at != std::string::npos) text.erase(at);
-  return text.empty() ? "LibreOffice refused the request" : "LibreOffice: " + text;
+  return text.empty() ? i18n::Tr("LibreOffice refused the request") : "LibreOffice: " + text;
 }
 
 // Makes a request, turning what the office raises into Word's error for that request.
@@ -105,7 +106,7 @@ auto Guarded(Request&& request) {
   try {
     return request();
   } catch (const css::lang::DisposedException&) {
-    throw WordError("LibreOffice went away: the connection to the office was closed");
+    throw WordError(i18n::Tr("LibreOffice went away: the connection to the office was closed"));
   } catch (const css::lang::IndexOutOfBoundsException&) {
     throw WordError(kNoSuchMember);
   } catch (const css::container::NoSuchElementException&) {
@@ -599,6 +600,10 @@ struct WriterWord::Office {
     work = TableWork{};
   }
 
+  std::string RowsWritten() const {
+    return i18n::Tr("%1 table rows written", {std::to_string(rowsAdded)});
+  }
+
   void ShowProgress(std::ostream* out) {
     if (out == nullptr || !locked.is()) return;
     const auto now = std::chrono::steady_clock::now();
@@ -608,12 +613,12 @@ struct WriterWord::Office {
     }
     lastShown = now;
     progressShown = true;
-    *out << "\rLibreOffice Writer: " << rowsAdded << " table rows written" << std::flush;
+    *out << "\rLibreOffice Writer: " << RowsWritten() << std::flush;
   }
 
   void EndProgress(std::ostream* out) {
     if (out == nullptr || !progressShown) return;
-    *out << "\rLibreOffice Writer: " << rowsAdded << " table rows written\n" << std::flush;
+    *out << "\rLibreOffice Writer: " << RowsWritten() << "\n" << std::flush;
     progressShown = false;
   }
 };
@@ -678,7 +683,7 @@ bool WriterWord::IsConnected() const {
 }
 
 WriterWord::Office& WriterWord::Live() {
-  if (!office_) throw WordError("LibreOffice is not connected");
+  if (!office_) throw WordError(i18n::Tr("LibreOffice is not connected"));
   return *office_;
 }
 
@@ -702,15 +707,17 @@ void WriterWord::DocumentsOpen(std::u16string_view fileName) {
       OUString lockUrl;
       osl::FileBase::getFileURLFromSystemPath(lock, lockUrl);
       if (osl::DirectoryItem::get(lockUrl, item) == osl::FileBase::E_None) {
-        throw WordError("This file is in use by another office (lock file " + ToUtf8(lock) +
-                        "). Close it there, or delete the lock file if no office has it open.");
+        throw WordError(
+            i18n::Tr("This file is in use by another office (lock file %1). Close it there, or "
+                     "delete the lock file if no office has it open.",
+                     {uno_office::ToProgramText(lock)}));
       }
-      throw WordError("LibreOffice could not open the document.");
+      throw WordError(i18n::Tr("LibreOffice could not open the document."));
     }
     const Reference<css::frame::XModel> model(document, UNO_QUERY);
     // Left open all the same: it may be a document that the user had open already.
     if (!Reference<css::text::XTextDocument>(model, UNO_QUERY).is()) {
-      throw WordError("The file is not a text document.");
+      throw WordError(i18n::Tr("The file is not a text document."));
     }
     // The table order of the document, found once now.
     Office::Tables(Live().Current());

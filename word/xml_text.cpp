@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "i18n/translation.h"
 #include "word/word_connection.h"
 
 namespace word {
@@ -14,10 +15,6 @@ bool IsHighSurrogate(char16_t c) {
 
 bool IsLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-[[noreturn]] void Refuse(const std::string& what) {
-  throw WordError("the text holds " + what + ", which a Word document cannot hold");
 }
 
 std::string CodePoint(char16_t c) {
@@ -33,14 +30,23 @@ void RequireDocumentText(std::u16string_view text) {
     const char16_t c = text[i];
     if (c < 0x20) {
       if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f') continue;
-      Refuse("the control character " + std::to_string(c));
+      throw WordError(
+          i18n::Tr("the text holds the control character %1, which a Word document cannot hold",
+                   {std::to_string(c)}));
     }
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       ++i;
       continue;
     }
-    if (IsHighSurrogate(c) || IsLowSurrogate(c)) Refuse("the lone surrogate " + CodePoint(c));
-    if (c == 0xFFFE || c == 0xFFFF) Refuse("the character " + CodePoint(c));
+    if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      throw WordError(
+          i18n::Tr("the text holds the lone surrogate %1, which a Word document cannot hold",
+                   {CodePoint(c)}));
+    }
+    if (c == 0xFFFE || c == 0xFFFF) {
+      throw WordError(i18n::Tr("the text holds the character %1, which a Word document cannot hold",
+                               {CodePoint(c)}));
+    }
   }
 }
 

@@ -205,6 +205,14 @@ case "$case_name" in
     wait_for_stand_in_end
     expect_call "Invoke Documents.Open call(VT_BSTR$(printf ', VT_ERROR:80020004%.0s' {1..11}))"
     expect_no_call "Application.Visible"
+    # The embedded engine's refusal of a file that is no Word document is in Russian too, in
+    # the ANSI code page like the rest of the message and the file name in it.
+    cp "$examples/house/house.txt" "$work/plain.txt"
+    echo "plain text" >"$work/plain.doc"
+    run_program_with_box housefill --engine=docx "$(winpath "$work/plain.txt")" 1
+    [ "$status" -eq 3 ] || fail "housefill --engine=docx ended with $status, not 3"
+    grep -qF "шаблон $(winpath "$work/plain.doc") — не документ Word (ни пакет .docx" \
+      <<<"$(stderr_text)" || fail "the engine's refusal is not in Russian: $(stderr_text)"
     ;;
 
   data_file_missing)
