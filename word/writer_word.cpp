@@ -395,7 +395,7 @@ struct WriterWord::Office {
   static constexpr int32_t kRowsPerBlock = 500;
   // Texts go to Writer in ranges of at most this many rows. A range keeps a cursor in each of
   // its cells, and every cell text replaced walks all cursors of the document.
-  static constexpr size_t kRowsPerRange = 50;
+  static constexpr size_t kRowsPerRange = 100;
 
   // Takes up the table filler's work on a table, settling the work on another one.
   TableWork& WorkOn(int32_t index) {
