@@ -14,6 +14,7 @@
 
 #include "tests/example_expectations.h"
 #include "tests/filled_document.h"
+#include "tests/house_rows.h"
 #include "tests/process_run.h"
 #include "tests/test_support.h"
 #include "tests/writer_office.h"
@@ -87,6 +88,18 @@ void ExpectSameValues(const fs::path& writer, const fs::path& engine) {
   EXPECT_EQ(textsA, textsB);
 }
 
+// The embedded engine, where this build has it, makes the same document of the data file.
+void ExpectSameAsTheEngine(const Example& example, const fs::path& dataFile, const fs::path& stored,
+                           const fs::path& engineOutput) {
+  const ProcessResult engine =
+      FillExample(example, dataFile, {"--engine=docx", "--output=" + engineOutput.string()});
+  if (engine.status != 0 && !fs::exists(engineOutput)) {
+    GTEST_SKIP() << "no embedded engine in this build: " << engine.err;
+  }
+  ASSERT_EQ(engine.status, 0) << engine.err;
+  ExpectSameValues(stored, engineOutput);
+}
+
 class WriterFill : public testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
@@ -123,15 +136,7 @@ TEST_P(WriterFill, LeavesEveryValueInTheOpenModifiedDocumentAndTheTemplateAlone)
         << name;
   }
 
-  // The embedded engine, where this build has it, makes the same document.
-  const fs::path engineOutput = folder.Path() / "engine.docx";
-  const ProcessResult engine =
-      FillExample(example, copy.dataFile, {"--engine=docx", "--output=" + engineOutput.string()});
-  if (engine.status != 0 && !fs::exists(engineOutput)) {
-    GTEST_SKIP() << "no embedded engine in this build: " << engine.err;
-  }
-  ASSERT_EQ(engine.status, 0) << engine.err;
-  ExpectSameValues(stored, engineOutput);
+  ExpectSameAsTheEngine(example, copy.dataFile, stored, folder.Path() / "engine.docx");
 }
 
 // A legacy binary Word template, made by LibreOffice from the example, fills the same way.
@@ -178,6 +183,21 @@ TEST_F(WriterOfficeTest, TypesTheMpLabelWithASubscriptT) {
   const SubscriptSplit label = SplitSubscript(document.Cell(2, 2, 3));
   EXPECT_EQ(label.subscript, "t");
   EXPECT_EQ(label.normal, "M = 0,10");
+}
+
+// A table longer than the blocks of rows and the ranges of texts that go to Writer together:
+// each row's values in their own row, as the embedded engine puts them.
+TEST_F(WriterOfficeTest, FillsALongTableLikeTheEngine) {
+  const Example house = BundledExamples(TodayUtf8())[0];
+  const ExampleCopy copy(house, folder.Path() / "long");
+  const std::string bundled = ReadFileBytes(copy.dataFile);
+  std::ofstream(copy.dataFile, std::ios::binary | std::ios::trunc)
+      << HouseDataWithRows(bundled, 560);
+  const ProcessResult run = FillInWriter(house, copy.dataFile, *office);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path stored = StoredCopy(*office, copy.templateFile, folder.Path() / "writer.docx");
+  ASSERT_FALSE(stored.empty());
+  ExpectSameAsTheEngine(house, copy.dataFile, stored, folder.Path() / "engine.docx");
 }
 
 // One office, two programs in turn on its pipe: both documents stay open, each filled.

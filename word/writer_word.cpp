@@ -390,10 +390,13 @@ struct WriterWord::Office {
     bool IsAdded(int32_t r) const { return added > 0 && r > below && r <= below + added; }
   } work;
 
-  // Added rows are sent in blocks as the fill goes. Writer lays the table out again with each
-  // block, so the blocks grow with the table: its cost stays linear in the rows.
+  // Added rows are sent in blocks of a fixed size as the fill goes. The boxes of rows that
+  // Writer adds together share their formats, and a box given its text takes a format of its own
+  // after a walk over the frames of all boxes that share it: larger blocks cost quadratically.
   static constexpr int32_t kRowsPerBlock = 500;
-  int32_t BlockRows() const { return std::max(kRowsPerBlock, 4 * work.OfficeRows()); }
+  // Texts go to Writer in ranges of at most this many rows. A range keeps a cursor in each of
+  // its cells, and every cell text replaced walks all cursors of the document.
+  static constexpr size_t kRowsPerRange = 100;
 
   // Takes up the table filler's work on a table, settling the work on another one.
   TableWork& WorkOn(int32_t index) {
@@ -457,7 +460,7 @@ struct WriterWord::Office {
     const int32_t row = work.row;
     const bool continues = work.added > 0 && row == work.below + work.added;
     const bool textsBelow = !work.texts.empty() && work.texts.rbegin()->first.first > row;
-    if ((work.added > 0 && !continues) || textsBelow || work.added >= BlockRows()) Send();
+    if ((work.added > 0 && !continues) || textsBelow || work.added >= kRowsPerBlock) Send();
     if (work.added == 0) {
       work.below = row;
       work.addedKnown = 0;
@@ -539,8 +542,9 @@ struct WriterWord::Office {
     const Reference<css::table::XCellRange> cells(work.table, UNO_QUERY_THROW);
     for (size_t first = 0; first < runs.size();) {
       size_t last = first;
-      while (last + 1 < runs.size() && runs[last + 1].row == runs[last].row + 1 &&
-             runs[last + 1].left == runs[first].left && runs[last + 1].right == runs[first].right) {
+      while (last + 1 < runs.size() && last + 1 - first < kRowsPerRange &&
+             runs[last + 1].row == runs[last].row + 1 && runs[last + 1].left == runs[first].left &&
+             runs[last + 1].right == runs[first].right) {
         ++last;
       }
       const Run& top = runs[first];
@@ -553,6 +557,7 @@ struct WriterWord::Office {
           *value++ <<= ToOUString(text->second);
         }
       }
+      FollowWithCursor(cells, top.left, runs[last].row);
       try {
         Reference<css::sheet::XCellRangeData>(
             cells->getCellRangeByPosition(top.left - 1, top.row - 1, top.right - 1,
@@ -575,6 +580,23 @@ struct WriterWord::Office {
       for (size_t i = first; i <= last; ++i) work.texts.erase(runs[i].begin, runs[i].end);
       first = last + 1;
     }
+  }
+
+  // Writer ends the views' lock for a moment whenever it inserts rows or hands out a cell range,
+  // and lays the document out as far as the view cursor. Left after the table, where the
+  // selection may have been before the table work, the cursor would have it lay out all rows
+  // added since the last time in one pass, which costs more than linear in the rows. So the
+  // cursor goes along with the texts sent, to the last row of each range, and each pass lays out
+  // only the rows that came since. PlaceCursor puts it where the selection is, which is in the
+  // table whenever there is a selected row.
+  void FollowWithCursor(const Reference<css::table::XCellRange>& cells, int32_t column,
+                        int32_t row) {
+    if (work.row == 0) return;
+    work.cursor->gotoRange(
+        Reference<css::text::XText>(cells->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW)
+            ->getStart(),
+        false);
+    work.cursorPlaced = false;
   }
 
   // Sends the pending work and puts the view cursor where the selection is known to be.
