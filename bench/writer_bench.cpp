@@ -31,6 +31,10 @@ namespace fs = std::filesystem;
 using testing_support::WriterOffice;
 
 constexpr int kSizes[] = {100, 1'000, 10'000};
+// LibreOffice's own load of a .docx table takes time quadratic in its rows (at 10,000 rows it
+// had not finished after 21 minutes of processor time), so its load and store is measured up
+// to the size that the target compares with.
+constexpr int kLargestStored = 1'000;
 
 // The office of the run, started by main before the benchmarks and ended after them.
 WriterOffice* g_office = nullptr;
@@ -95,7 +99,7 @@ void BM_WriterFill(benchmark::State& state) {
       CloseDocumentOf(workload.templ);
       break;
     }
-    WriterOffice::StoreCopy(document, FilledCopy(workload));
+    if (state.range(0) <= kLargestStored) WriterOffice::StoreCopy(document, FilledCopy(workload));
     WriterOffice::Close(document);
     state.ResumeTiming();
   }
@@ -125,9 +129,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
   for (int rows : kSizes) b->Arg(rows);
 }
 
+void StoredSizes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  for (int rows : kSizes) {
+    if (rows <= kLargestStored) b->Arg(rows);
+  }
+}
+
 // Each size's fill runs before its load and store, which reads what the fill left.
 BENCHMARK(BM_WriterFill)->Apply(Sizes);
-BENCHMARK(BM_WriterLoadAndStore)->Apply(Sizes);
+BENCHMARK(BM_WriterLoadAndStore)->Apply(StoredSizes);
 
 std::string Seconds(double value) {
   std::ostringstream text;
@@ -170,6 +181,10 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
     if (fill && office) {
       std::cout << rows << " rows, the fill against LibreOffice's load and store: "
                 << figures(*fill, *office) << "\n";
+    } else if (fill && rows > kLargestStored) {
+      std::cout << rows << " rows, the fill: " << Seconds(fill->cpu)
+                << " (LibreOffice's own load of so long a table is not measured: it takes time "
+                   "quadratic in the rows)\n";
     }
   }
   std::vector<TargetResult> results;
