@@ -48,14 +48,20 @@ pugi::xml_node NextSiblingElement(pugi::xml_node node) {
   return node;
 }
 
+// The element node itself, or the nearest one before it among its siblings, passing over
+// bookmark marks; an empty handle when there is none.
+pugi::xml_node ElementAtOrBefore(pugi::xml_node node) {
+  while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
+    node = node.previous_sibling();
+  }
+  return node;
+}
+
 // The table whose last row a block-level bookmark end follows: the end stands in the table
 // after its rows, or right after the table, with only marks between.
 pugi::xml_node TableEndedBy(pugi::xml_node mark) {
   if (!wml::Is(mark, "w:bookmarkEnd")) return {};
-  pugi::xml_node before = mark.previous_sibling();
-  while (before && (before.type() != pugi::node_element || wml::IsBookmarkMark(before))) {
-    before = before.previous_sibling();
-  }
+  const pugi::xml_node before = ElementAtOrBefore(mark.previous_sibling());
   if (wml::IsTable(before)) return before;
   const pugi::xml_node table = wml::TableOf(mark);
   return table && !wml::NextRow(mark) ? table : pugi::xml_node();
@@ -64,18 +70,12 @@ pugi::xml_node TableEndedBy(pugi::xml_node mark) {
 // The row that a mark standing among a table's rows, or right after the table, follows; an
 // empty handle when the mark follows no row.
 pugi::xml_node RowBefore(pugi::xml_node mark) {
-  const auto previousElement = [](pugi::xml_node node) {
-    while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
-      node = node.previous_sibling();
-    }
-    return node;
-  };
-  pugi::xml_node before = previousElement(mark.previous_sibling());
+  pugi::xml_node before = ElementAtOrBefore(mark.previous_sibling());
   while (before && !wml::IsRow(before)) {
     if (wml::IsTable(before)) {
-      before = previousElement(before.last_child());
+      before = ElementAtOrBefore(before.last_child());
     } else if (wml::IsBlockWrapper(before)) {
-      before = previousElement(wml::WrapperContent(before).last_child());
+      before = ElementAtOrBefore(wml::WrapperContent(before).last_child());
     } else {
       return {};
     }

@@ -168,6 +168,23 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
   }
 }
 
+// Readers show a content control bound to custom XML or a document property (w:dataBinding)
+// with the bound value in place of its content, so text typed into it would not be seen. Word
+// keeps the control's text and the bound value in step; the engine leaves the other parts as
+// they are and ends the binding instead, so the control shows the text as its own content.
+void EndDataBindings(pugi::xml_node node) {
+  for (; node; node = node.parent()) {
+    if (!wml::Is(node, "w:sdt")) continue;
+    pugi::xml_node sdtPr = node.child("w:sdtPr");
+    for (pugi::xml_node child = sdtPr.first_child(); child;) {
+      const pugi::xml_node next = child.next_sibling();
+      // w:dataBinding, and the same under the later namespaces' prefixes
+      if (std::string_view(child.name()).ends_with(":dataBinding")) sdtPr.remove_child(child);
+      child = next;
+    }
+  }
+}
+
 }  // namespace
 
 bool NeedsPreserve(std::string_view text) {
@@ -259,27 +276,6 @@ Point OutsideDeletion(Point at) {
   }
   return deletion ? PointAfter(deletion) : at;
 }
-
-namespace {
-
-// Readers show a content control bound to custom XML or a document property (w:dataBinding)
-// with the bound value in place of its content, so text typed into it would not be seen. Word
-// writes the text into the bound value as well; the engine leaves the other parts as they are
-// and ends the binding instead, so the control shows the text as its own content.
-void EndDataBindings(pugi::xml_node node) {
-  for (; node; node = node.parent()) {
-    if (!wml::Is(node, "w:sdt")) continue;
-    pugi::xml_node sdtPr = node.child("w:sdtPr");
-    for (pugi::xml_node child = sdtPr.first_child(); child;) {
-      const pugi::xml_node next = child.next_sibling();
-      // w:dataBinding, and the same under the later namespaces' prefixes
-      if (std::string_view(child.name()).ends_with(":dataBinding")) sdtPr.remove_child(child);
-      child = next;
-    }
-  }
-}
-
-}  // namespace
 
 Point InsertText(const Document& document, Point at, std::string_view utf8,
                  const TextFormat& format) {
