@@ -218,4 +218,9 @@ Reference<css::frame::XModel> WriterOffice::LoadHidden(const std::filesystem::pa
       UNO_QUERY_THROW);
 }
 
+Reference<css::frame::XModel> WriterOffice::LoadInView(const std::filesystem::path& file) const {
+  return Reference<css::frame::XModel>(desktop_->loadComponentFromURL(Url(file), "_blank", 0, {}),
+                                       UNO_QUERY_THROW);
+}
+
 }  // namespace testing_support

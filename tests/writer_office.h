@@ -46,6 +46,8 @@ class WriterOffice {
 
   // Loads a file hidden (to make fixtures from it) and returns it.
   css::uno::Reference<css::frame::XModel> LoadHidden(const std::filesystem::path& file) const;
+  // Loads a file in a view of its own, as the user opens it, which lays it out.
+  css::uno::Reference<css::frame::XModel> LoadInView(const std::filesystem::path& file) const;
 
   // Kills the office at once, as a crash would.
   void Kill();
