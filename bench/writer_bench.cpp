@@ -120,10 +120,12 @@ fs::path FilledOpenDocument(const HouseWorkload& workload) {
   return workload.folder / "writer.odt";
 }
 
-// One fill: the program runs to its end, then the document it left open is stored (untimed)
-// for the load-and-store measure and closed.
+// One fill: the program runs to its end, then the document it left open is closed. The first
+// fill's document is stored first (untimed) for the measures of LibreOffice's own work on it;
+// every fill of a size leaves the same document.
 void BM_WriterFill(benchmark::State& state) {
   const HouseWorkload& workload = HouseWorkloadWithRows(static_cast<int>(state.range(0)));
+  bool stored = false;
   for (auto _ : state) {
     const double officeBefore = OfficeCpuSeconds();
     const testing_support::ProcessResult run =
@@ -140,8 +142,11 @@ void BM_WriterFill(benchmark::State& state) {
       CloseDocumentOf(workload.templ);
       break;
     }
-    if (state.range(0) <= kLargestStored) WriterOffice::StoreCopy(document, FilledCopy(workload));
-    WriterOffice::StoreCopy(document, FilledOpenDocument(workload), "writer8");
+    if (!stored) {
+      if (state.range(0) <= kLargestStored) WriterOffice::StoreCopy(document, FilledCopy(workload));
+      WriterOffice::StoreCopy(document, FilledOpenDocument(workload), "writer8");
+      stored = true;
+    }
     WriterOffice::Close(document);
     state.ResumeTiming();
   }
@@ -256,7 +261,6 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
                    "quadratic in the rows)\n";
     }
   }
-  const auto cpu = MedianCpu;
   const auto runs = [](const std::string& key) {
     std::string text;
     for (const double value : g_cpu[key]) text += (text.empty() ? "" : ", ") + Seconds(value);
@@ -264,22 +268,22 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter) {
   };
   for (int rows : kSizes) {
     const std::string fill = "BM_WriterFill/" + std::to_string(rows);
-    const auto done = cpu(fill);
-    const auto idle = cpu(fill + "/idle");
+    const auto done = MedianCpu(fill);
+    const auto idle = MedianCpu(fill + "/idle");
     if (done && idle) {
       std::cout << rows << " rows, the fill in each run: " << runs(fill)
                 << "; until the office is idle: " << runs(fill + "/idle")
                 << " (Writer's layout after the program ended: " << Seconds(*idle - *done) << ")\n";
     }
   }
-  const auto idleSmall = cpu("BM_WriterFill/1000/idle");
-  const auto idleLarge = cpu("BM_WriterFill/10000/idle");
+  const auto idleSmall = MedianCpu("BM_WriterFill/1000/idle");
+  const auto idleLarge = MedianCpu("BM_WriterFill/10000/idle");
   if (idleSmall && idleLarge) {
     std::cout << "1,000 -> 10,000 rows, the fill until the office is idle: "
               << Ratio(*idleLarge, *idleSmall) << "\n";
   }
-  const auto openSmall = cpu("BM_WriterOpenInView/1000");
-  const auto openLarge = cpu("BM_WriterOpenInView/10000");
+  const auto openSmall = MedianCpu("BM_WriterOpenInView/1000");
+  const auto openLarge = MedianCpu("BM_WriterOpenInView/10000");
   if (openSmall && openLarge) {
     std::cout << "LibreOffice opening the filled document in a view: " << Seconds(*openSmall)
               << " at 1,000 rows, " << Seconds(*openLarge) << " at 10,000 ("
