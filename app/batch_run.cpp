@@ -8,7 +8,8 @@
 #include "app/exit_status.h"
 #include "datafile/data_file.h"
 #include "i18n/translation.h"
-#include "word/file_name.h"
+#include "layouts/fill_failure.h"
+#include "text/file_name.h"
 
 namespace app {
 namespace {
@@ -26,7 +27,7 @@ RunOutcome Failure(int status, std::string message, bool escaped = false) {
 // Step 3: connect, open the template, activate it. Any failure ends the run here.
 void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
   if (!env.word.IsConnected()) env.word.Connect();
-  const std::u16string fileName = word::FileNameToUtf16(env.fileNameCodePage, templatePath);
+  const std::u16string fileName = text::FileNameToUtf16(env.fileNameCodePage, templatePath);
   env.processMessages();
   env.word.DocumentsOpen(fileName);
   env.processMessages();
@@ -54,7 +55,10 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   try {
     OpenTemplate(templatePath, env);
   } catch (const std::exception& e) {
-    return Failure(kExitTemplate, Tr("cannot open the template %1: %2", {templatePath, e.what()}));
+    RunOutcome outcome =
+        Failure(kExitTemplate, Tr("cannot open the template %1: %2", {templatePath, e.what()}));
+    outcome.failure = std::current_exception();
+    return outcome;
   }
   try {
     ShowWord(env);
@@ -79,16 +83,19 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   if (env.report != nullptr) env.report->SetLineSource([&data] { return data->LineNumber(); });
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
-  } catch (const datafile::DataFileError& e) {
-    outcome.status = kExitDataFile;
-    outcome.cause = e.what();
-    outcome.message = Tr("%1 (reading line %2 of the data file %3)",
-                         {outcome.cause, LineNumber(*data), data->Path()});
   } catch (const std::exception& e) {
-    outcome.status = kExitLayoutFailure;
+    outcome.failure = std::current_exception();
     outcome.cause = e.what();
-    outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
-                         {LineNumber(*data), data->Path(), outcome.cause});
+    // A failure keeps its kind also where the layout named the bookmark or cell it met.
+    if (layouts::CausedBy<datafile::DataFileError>(e)) {
+      outcome.status = kExitDataFile;
+      outcome.message = Tr("%1 (reading line %2 of the data file %3)",
+                           {outcome.cause, LineNumber(*data), data->Path()});
+    } else {
+      outcome.status = kExitLayoutFailure;
+      outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
+                           {LineNumber(*data), data->Path(), outcome.cause});
+    }
   }
   outcome.lastLine = data->LineNumber();
   if (env.report != nullptr) env.report->SetLineSource({});

@@ -1,10 +1,11 @@
 // One run of the fill (Word1Click): the template, the Word steps, the data file, the layout.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "layouts/layout.h"
-#include "word/code_page.h"
+#include "text/code_page.h"
 #include "word/word_connection.h"
 
 namespace app {
@@ -32,12 +33,14 @@ struct RunOutcome {
   // The failure left the run as the platform's unhandled exception did (making Word visible,
   // opening or closing the data file); the other failures are caught inside the run.
   bool escaped = false;
+  // The failure that ended the run, with its causes nested; empty on success.
+  std::exception_ptr failure;
 };
 
 struct RunEnvironment {
   word::WordConnection& word;
-  const word::CodePage& codePage;          // the data file's and the program's texts
-  const word::CodePage& fileNameCodePage;  // the command line's paths (the locale's on POSIX)
+  const text::CodePage& codePage;          // the data file's and the program's texts
+  const text::CodePage& fileNameCodePage;  // the command line's paths (the locale's on POSIX)
   layouts::ProcessMessages processMessages;
   layouts::Today today;
   // Gathers what the fill did not put in place, with the data file's lines; nullptr for none.

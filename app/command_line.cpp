@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "i18n/translation.h"
+#include "text/utf16.h"
 
 namespace app {
 namespace {
@@ -59,11 +60,11 @@ std::string TemplatePath(std::string_view dataPath) {
   return std::string(dataPath.substr(0, dataPath.size() - 3)) + "doc";
 }
 
-std::string TemplatePath(std::string_view dataPath, const word::CodePage& charset) {
+std::string TemplatePath(std::string_view dataPath, const text::CodePage& charset) {
   std::u16string wide;
   try {
     wide = charset.ToUtf16(dataPath);
-  } catch (const word::CodePageError&) {
+  } catch (const text::CodePageError&) {
     return TemplatePath(dataPath);
   }
   // The code units of the last three characters; a surrogate pair is one character.
@@ -72,9 +73,9 @@ std::string TemplatePath(std::string_view dataPath, const word::CodePage& charse
     if (units == wide.size()) return "doc";
     ++units;
     const char16_t last = wide[wide.size() - units];
-    if (last >= 0xDC00 && last <= 0xDFFF && units < wide.size()) {
-      const char16_t before = wide[wide.size() - units - 1];
-      if (before >= 0xD800 && before <= 0xDBFF) ++units;
+    if (text::IsLowSurrogate(last) && units < wide.size() &&
+        text::IsHighSurrogate(wide[wide.size() - units - 1])) {
+      ++units;
     }
   }
   if (units == wide.size()) return "doc";
@@ -84,7 +85,7 @@ std::string TemplatePath(std::string_view dataPath, const word::CodePage& charse
     if (dataPath.ends_with(tail)) {
       return std::string(dataPath.substr(0, dataPath.size() - tail.size())) + "doc";
     }
-  } catch (const word::CodePageError&) {
+  } catch (const text::CodePageError&) {
   }
   return TemplatePath(dataPath);
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "word/code_page.h"
+#include "text/code_page.h"
 
 namespace app {
 
@@ -22,7 +22,7 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 std::string TemplatePath(std::string_view dataPath);
 // The same with the last three characters of the character set the name is written in; as
 // bytes when the name is not valid in it. The name's other bytes stay as they are.
-std::string TemplatePath(std::string_view dataPath, const word::CodePage& charset);
+std::string TemplatePath(std::string_view dataPath, const text::CodePage& charset);
 // Where the embedded engine writes the filled document by default: the template path less its
 // final "doc", followed by "filled.docx" (plan.doc gives plan.filled.docx).
 std::string FilledDocumentPath(std::string_view templatePath);

@@ -1,6 +1,7 @@
 #include "app/fill_report_text.h"
 
 #include "i18n/translation.h"
+#include "text/utf16.h"
 
 namespace app {
 namespace {
@@ -44,7 +45,7 @@ std::string ReportText::Quoted(const std::string& value) const {
     if (wide.size() > maxCharacters) {
       size_t keep = maxCharacters;
       // Never half a surrogate pair.
-      if (wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
+      if (text::IsHighSurrogate(wide[keep - 1])) --keep;
       wide.resize(keep);
       cut = true;
     }

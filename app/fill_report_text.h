@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/batch_run.h"
-#include "word/code_page.h"
+#include "text/code_page.h"
 #include "word/fill_report.h"
 
 namespace app {
@@ -14,8 +14,8 @@ namespace app {
 // How the report shows a value of the data file: converted from the data file's code page to
 // the console's, at most maxCharacters of it.
 struct ReportText {
-  const word::CodePage& data;
-  const word::CodePage& console;
+  const text::CodePage& data;
+  const text::CodePage& console;
   size_t maxCharacters = 40;
 
   // The value in double quotes, shortened with "..."; bytes that do not convert stay as they are.

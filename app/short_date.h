@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "word/code_page.h"
+#include "text/code_page.h"
 
 namespace app {
 
 // As text in the given code page.
-std::string TodayShortDate(const word::CodePage& codePage);
+std::string TodayShortDate(const text::CodePage& codePage);
 
 }  // namespace app

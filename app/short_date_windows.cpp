@@ -4,7 +4,7 @@
 
 namespace app {
 
-std::string TodayShortDate(const word::CodePage&) {
+std::string TodayShortDate(const text::CodePage&) {
   char text[128];
   const int length =
       GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, text, sizeof text);

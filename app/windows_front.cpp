@@ -8,13 +8,10 @@
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "app/fill_report_text.h"
+#include "app/fill_session.h"
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "i18n/translation.h"
-#include "word/com_word.h"
-#include "word/docx_word.h"
-#include "word/trace_word.h"
 
 namespace app {
 namespace {
@@ -57,24 +54,19 @@ class ComApartment {
   HRESULT result_;
 };
 
-struct FilledOutput {
-  std::string path;
-  bool force = false;
-  bool strict = false;  // values that found no place end the run with kExitUnplaced
-};
-
 // The main window and what a run needs; the Word connection lives as long as the window.
 class Form1 {
  public:
-  // engine: the embedded engine when it fills instead of Word; its document is written to
-  // output after each run that started the layout.
-  Form1(const Program& program, RunRequest request, word::WordConnection& word,
-        const word::CodePage& codePage, const word::DocxWord* engine, FilledOutput output)
+  // The backend's document, when it is the embedded engine's, is written to outputPath after
+  // each run that started the layout.
+  Form1(const Program& program, const Options& options, Backend& backend,
+        const text::CodePage& codePage, std::string outputPath)
       : program_(program),
-        request_(std::move(request)),
-        engine_(engine),
-        output_(std::move(output)),
-        env_{word,
+        options_(options),
+        request_{options.dataPath, options.optionFlag},
+        backend_(backend),
+        outputPath_(std::move(outputPath)),
+        env_{*backend.word,
              codePage,
              codePage,
              [this] { ProcessMessages(); },
@@ -131,46 +123,22 @@ class Form1 {
     if (running_) return {};
     running_ = true;
     report_ = {};
-    RunOutcome outcome = app::Word1Click(program_, request_, env_);
-    if (engine_ != nullptr && outcome.layoutRan) outcome = SaveFilled(std::move(outcome));
-    ReportUnplacedValues(outcome);
+    Finished finished =
+        FinishFill(backend_, app::Word1Click(program_, request_, env_), options_, outputPath_);
+    if (!finished.notice.empty())
+      std::cout << program_.name << ": " << finished.notice << std::endl;
+    // The values that found no place go to standard error (there is no console to show them).
+    const Unplaced unplaced =
+        ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.codePage);
+    for (const std::string& line : unplaced.lines)
+      std::cerr << program_.name << ": " << line << "\n";
+    std::cerr.flush();
+    RunOutcome outcome = std::move(finished.outcome);
+    outcome.status = unplaced.status;
     running_ = false;
     status_ = outcome.status;
     if (outcome.status != kExitFilled && outcome.status != kExitUnplaced) {
       ShowErrorBox(window_, outcome.message);
-    }
-    return outcome;
-  }
-
-  // The values that found no place go to standard error (there is no console to show them);
-  // with --strict a fill that is otherwise complete ends with a status of its own.
-  void ReportUnplacedValues(RunOutcome& outcome) const {
-    const std::vector<std::string> lines =
-        UnplacedValueLines(report_, {env_.codePage, env_.codePage}, request_.dataPath,
-                           TemplatePath(request_.dataPath, env_.codePage));
-    for (const std::string& line : lines) std::cerr << program_.name << ": " << line << "\n";
-    std::cerr.flush();
-    if (!lines.empty() && output_.strict && outcome.status == kExitFilled) {
-      outcome.status = kExitUnplaced;
-    }
-  }
-
-  // What the fill wrote is saved also after a failure inside it, as Word would still show it.
-  RunOutcome SaveFilled(RunOutcome outcome) const {
-    try {
-      engine_->Save(output_.path, output_.force, request_.dataPath);
-    } catch (const std::exception& e) {
-      const std::string failure = Tr("the filled document was not written: %1", {e.what()});
-      outcome.message = outcome.status == kExitFilled ? failure : outcome.message + "\n" + failure;
-      outcome.status = kExitOutput;
-      return outcome;
-    }
-    if (outcome.status == kExitFilled) {
-      std::cout << program_.name << ": " << Tr("the filled document is %1", {output_.path})
-                << std::endl;
-    } else {
-      outcome.message +=
-          "\n" + Tr("the document as filled up to there is written to %1", {output_.path});
     }
     return outcome;
   }
@@ -219,9 +187,10 @@ class Form1 {
   }
 
   const Program& program_;
+  const Options& options_;
   RunRequest request_;
-  const word::DocxWord* engine_;
-  FilledOutput output_;
+  Backend& backend_;
+  std::string outputPath_;
   word::FillReport report_;
   RunEnvironment env_;
   HWND window_ = nullptr;
@@ -231,31 +200,14 @@ class Form1 {
   int status_ = kExitFilled;
 };
 
-// The backend that the options name: Word over COM unless told otherwise.
-std::unique_ptr<word::WordConnection> MakeBackend(const Options& options,
-                                                  const word::CodePage& codePage) {
-  switch (options.engine) {
-    case Engine::kDefault:
-      return std::make_unique<word::ComWord>();
-    case Engine::kTrace:
-      return std::make_unique<word::TraceWord>(
-          [](const std::string& line) { std::cout << line << '\n'; });
-    case Engine::kDocx:
-      return std::make_unique<word::DocxWord>(codePage);
-    case Engine::kWriter:
-      throw UsageError(Tr("--engine=writer is not available on Windows"));
-  }
-  throw UsageError("unknown engine");
-}
-
 }  // namespace
 
 int RunWindowsFront(const Program& program) {
   i18n::UseUserLanguage();
   ComApartment apartment;
-  const word::CodePage codePage(word::CodePage::DefaultName());
+  const text::CodePage codePage(text::CodePage::DefaultName());
   Options options;
-  std::unique_ptr<word::WordConnection> word;
+  Backend backend;
   try {
     options = ParseOptions(SplitCommandLine(GetCommandLineA()));
     if (options.codePage) {
@@ -264,7 +216,7 @@ int RunWindowsFront(const Program& program) {
              "code page"));
     }
     if (options.check) throw UsageError(Tr("--check is not available on Windows"));
-    if (!options.help && !options.version) word = MakeBackend(options, codePage);
+    if (!options.help && !options.version) backend = MakeBackend(options, codePage);
   } catch (const UsageError& e) {
     ShowErrorBox(nullptr, Tr("%1 (see --help)", {e.what()}));
     return kExitUsage;
@@ -282,11 +234,9 @@ int RunWindowsFront(const Program& program) {
 
   int status = kExitFilled;
   {
-    const FilledOutput output{
-        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath, codePage))),
-        options.force, options.strict};
-    Form1 form(program, {options.dataPath, options.optionFlag}, *word, codePage,
-               dynamic_cast<const word::DocxWord*>(word.get()), output);
+    Form1 form(
+        program, options, backend, codePage,
+        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath, codePage))));
     if (!form.Create()) {
       ShowErrorBox(nullptr, Tr("the main window cannot be created"));
       return kExitTemplate;
@@ -295,7 +245,7 @@ int RunWindowsFront(const Program& program) {
     status = form.Run();
     std::cout.flush();
   }
-  word.reset();  // releases Word before COM ends, without asking it to quit
+  backend.word.reset();  // releases Word before COM ends, without asking it to quit
   return status;
 }
 

@@ -15,15 +15,15 @@
 #include <sstream>
 #include <string>
 
+#include "backends/docx/docx_word.h"
 #include "bench/house_workload.h"
 #include "bench/package_floor.h"
 #include "bench/target_report.h"
 #include "datafile/data_file.h"
 #include "layouts/house/house_layout.h"
-#include "tests/docx_fixture.h"
-#include "tests/process_run.h"
-#include "word/code_page.h"
-#include "word/docx_word.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/process_run.h"
+#include "text/code_page.h"
 
 namespace bench {
 namespace {
@@ -31,21 +31,21 @@ namespace {
 constexpr int kSmall = 10'000;
 constexpr int kLarge = 100'000;
 
-const word::CodePage& Windows1251() {
-  static const word::CodePage codePage("WINDOWS-1251");
+const text::CodePage& Windows1251() {
+  static const text::CodePage codePage("WINDOWS-1251");
   return codePage;
 }
 
 // The workload's paths are UTF-8, as the file system names them.
-const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
+const text::CodePage& Utf8() {
+  static const text::CodePage codePage("UTF-8");
   return codePage;
 }
 
 std::unique_ptr<word::DocxWord> Load(const HouseWorkload& workload) {
   auto document = std::make_unique<word::DocxWord>(Utf8());
   document->Connect();
-  document->DocumentsOpen(word::Utf8ToUtf16(workload.templ.string()));
+  document->DocumentsOpen(text::Utf8ToUtf16(workload.templ.string()));
   return document;
 }
 

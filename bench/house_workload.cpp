@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/docx_fixture.h"
-#include "tests/house_rows.h"
-#include "tests/test_support.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/house_rows.h"
+#include "tests/support/test_support.h"
 
 namespace bench {
 namespace {

@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "tests/docx_fixture.h"
+#include "tests/support/docx_fixture.h"
 
 namespace bench {
 namespace {

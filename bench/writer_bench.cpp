@@ -28,8 +28,8 @@
 
 #include "bench/house_workload.h"
 #include "bench/target_report.h"
-#include "tests/process_run.h"
-#include "tests/writer_office.h"
+#include "tests/support/process_run.h"
+#include "tests/support/writer_office.h"
 
 namespace bench {
 namespace {

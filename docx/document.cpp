@@ -6,6 +6,7 @@
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
 #include "i18n/translation.h"
+#include "text/bookmark_name.h"
 
 namespace docx {
 namespace {
@@ -107,27 +108,6 @@ pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body) {
                                      : body.append_child("w:p");
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-uint32_t FoldCodePoint(uint32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 0x20;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  return c;
-}
-
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                                    pugi::parse_comments | pugi::parse_ws_pcdata_single;
 
@@ -191,32 +171,6 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partNa
 }
 
 }  // namespace
-
-std::string FoldBookmarkName(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte >= 0xC0 && byte < 0xF0) {
-      const size_t length = byte < 0xE0 ? 2 : 3;
-      bool valid = i + length <= name.size();
-      uint32_t c = byte & (length == 2 ? 0x1F : 0x0F);
-      for (size_t k = 1; valid && k < length; ++k) {
-        const auto next = static_cast<unsigned char>(name[i + k]);
-        valid = (next & 0xC0) == 0x80;
-        c = (c << 6) | (next & 0x3F);
-      }
-      if (valid) {
-        AppendUtf8(out, FoldCodePoint(c));
-        i += length;
-        continue;
-      }
-    }
-    out += static_cast<char>(byte < 0x80 ? FoldCodePoint(byte) : byte);
-    ++i;
-  }
-  return out;
-}
 
 uint64_t EstimatedModelSize(std::string_view documentXml) {
   constexpr uint64_t kNodeSize = 64;
@@ -319,7 +273,7 @@ void Document::IndexBookmarks(pugi::xml_node root) {
   std::vector<pugi::xml_node> blockLevel;            // marks that stand between paragraphs
   std::unordered_map<std::string, long> lastColumn;  // w:id -> w:colLast of a column bookmark
   const auto add = [&](Bookmark bookmark) {
-    std::string key = FoldBookmarkName(bookmark.name);
+    std::string key = text::FoldBookmarkName(bookmark.name);
     if (bookmarks_.count(key) != 0 && InFallback(bookmark.start)) {
       fallbackCopies_.emplace(std::move(key), std::move(bookmark));
     } else {
@@ -427,19 +381,19 @@ void Document::IndexBookmarks(pugi::xml_node root) {
 }
 
 const Bookmark* Document::FindBookmark(std::string_view name) const {
-  auto found = bookmarks_.find(FoldBookmarkName(name));
+  auto found = bookmarks_.find(text::FoldBookmarkName(name));
   return found == bookmarks_.end() ? nullptr : &found->second;
 }
 
 const Bookmark* Document::FindFallbackCopy(std::string_view name) const {
-  auto found = fallbackCopies_.find(FoldBookmarkName(name));
+  auto found = fallbackCopies_.find(text::FoldBookmarkName(name));
   return found == fallbackCopies_.end() ? nullptr : &found->second;
 }
 
 void Document::ForgetBookmark(std::string_view name) {
   // A bookmark's marks go with its copy's (its text box goes whole, or both are typed over).
-  bookmarks_.erase(FoldBookmarkName(name));
-  fallbackCopies_.erase(FoldBookmarkName(name));
+  bookmarks_.erase(text::FoldBookmarkName(name));
+  fallbackCopies_.erase(text::FoldBookmarkName(name));
 }
 
 std::optional<size_t> Document::IndexOf(pugi::xml_node tbl) const {

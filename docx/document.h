@@ -162,8 +162,4 @@ class Document {
   mutable std::optional<long long> nextMarkupId_;  // handed out also while printing
 };
 
-// A bookmark name folded for comparison without regard to case: Latin, Latin-1 and Cyrillic
-// letters, the alphabets of the documents served.
-std::string FoldBookmarkName(std::string_view name);
-
 }  // namespace docx

@@ -17,6 +17,20 @@ class PackageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The output exists and is not to be replaced: the caller says how to replace it or to write
+// elsewhere.
+class ExistingOutputError : public PackageError {
+ public:
+  using PackageError::PackageError;
+};
+
+// On Windows, a legacy template that the engine does not read there: the caller says how else
+// to fill it.
+class LegacyOnWindowsError : public PackageError {
+ public:
+  using PackageError::PackageError;
+};
+
 // Why a request is refused; the Word adapter turns each into Word's own message.
 enum class Refusal {
   kNoSuchMember,  // a bookmark, table, row or cell that the document lacks

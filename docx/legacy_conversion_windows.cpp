@@ -7,10 +7,9 @@ namespace docx {
 // the .docx package.
 std::string ConvertLegacyDocument(const std::string&, LegacyKind kind, const std::string& shownName,
                                   std::chrono::seconds) {
-  throw PackageError(
+  throw LegacyOnWindowsError(
       i18n::Tr("the template %1 is %2, which the embedded engine does not read on "
-               "Windows: fill it in Word (without --engine=docx), or save it from "
-               "Word as a .docx document under the same name",
+               "Windows: save it from Word as a .docx document under the same name",
                {shownName, LegacyKindText(kind)}));
 }
 

@@ -15,12 +15,10 @@ inline std::string CannotWriteOutput(const std::string& path, const std::string&
   return i18n::Tr("cannot write the output %1: %2", {path, why});
 }
 
-// The output exists and force is not set.
+// The output exists and force is not set (raised as ExistingOutputError).
 inline std::string ExistingOutputRefusal(const std::string& path) {
   return i18n::Tr(
-      "the output %1 already exists and is not overwritten (it may hold your own "
-      "edits); use --force to replace it, or --output=PATH to write elsewhere",
-      {path});
+      "the output %1 already exists and is not overwritten (it may hold your own edits)", {path});
 }
 
 // Writes the output through write, which receives the name of a new, empty temporary file in

@@ -4,23 +4,18 @@
 
 #include "docx/docx_error.h"
 #include "docx/output_file.h"
+#include "system/windows_error.h"
 
 namespace docx {
 namespace {
 
 std::string SystemText(DWORD code) {
-  char* buffer = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text(buffer != nullptr ? buffer : "", length);
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::string text = sys::WindowsErrorText(code);
   return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 [[noreturn]] void Refuse(const std::string& path) {
-  throw PackageError(ExistingOutputRefusal(path));
+  throw ExistingOutputError(ExistingOutputRefusal(path));
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, DWORD code) {

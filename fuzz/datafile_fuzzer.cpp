@@ -8,13 +8,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "backends/trace/trace_word.h"
 #include "datafile/data_file.h"
 #include "layouts/flat/flat_layout.h"
 #include "layouts/house/house_layout.h"
 #include "layouts/layout.h"
 #include "layouts/object/object_layout.h"
-#include "word/code_page.h"
-#include "word/trace_word.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ class MemoryFile {
   std::string path_;
 };
 
-const word::CodePage& Windows1251() {
-  static const word::CodePage codePage("WINDOWS-1251");
+const text::CodePage& Windows1251() {
+  static const text::CodePage codePage("WINDOWS-1251");
   return codePage;
 }
 

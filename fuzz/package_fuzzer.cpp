@@ -16,7 +16,7 @@
 #include "docx/docx_error.h"
 #include "docx/package.h"
 #include "docx/selection.h"
-#include "tests/docx_fixture.h"
+#include "tests/support/docx_fixture.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/docx/docx_word.h"
 #include "docx/docx_error.h"
 #include "fuzz/fuzz_input.h"
-#include "tests/docx_fixture.h"
-#include "word/code_page.h"
-#include "word/docx_word.h"
+#include "tests/support/docx_fixture.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ std::string TemplateBody() {
          Paragraph(TextRun("end"));
 }
 
-const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
+const text::CodePage& Utf8() {
+  static const text::CodePage codePage("UTF-8");
   return codePage;
 }
 
@@ -162,7 +162,7 @@ Run RunSequence(const uint8_t* data, size_t size, bool compact) {
   const Files& files = TheFiles();
   word::DocxWord word(Utf8());
   word.Connect();
-  word.DocumentsOpen(word::Utf8ToUtf16(files.templ));
+  word.DocumentsOpen(text::Utf8ToUtf16(files.templ));
   word.SetCompactRows(compact);
   FuzzInput in(data, size);
   Run run;

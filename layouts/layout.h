@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "datafile/data_file.h"
-#include "word/code_page.h"
+#include "text/code_page.h"
 #include "word/fill_report.h"
 #include "word/word_connection.h"
 
@@ -20,7 +20,7 @@ using Today = std::function<std::string()>;
 struct FillContext {
   datafile::DataFile& data;
   word::WordConnection& word;
-  const word::CodePage& codePage;
+  const text::CodePage& codePage;
   ProcessMessages processMessages;
   Today today;
   std::string optionFlag;  // argument 2; compared with "1" exactly

@@ -1,8 +1,9 @@
 #include "layouts/layout_steps.h"
 
-#include "datafile/table_section.h"
+#include "datafile/section_search.h"
 #include "i18n/translation.h"
-#include "word/bookmark_filling.h"
+#include "layouts/bookmark_filling.h"
+#include "layouts/table_filler.h"
 
 namespace layouts {
 
@@ -13,8 +14,8 @@ const std::string& ReadValueLine(FillContext& fill) {
 }
 
 void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text) {
-  if (!word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kInsertAfter,
-                                    bookmark, text)) {
+  if (!layouts::InsertIntoBookmarkName(fill.word, fill.codePage,
+                                       layouts::BookmarkWrite::kInsertAfter, bookmark, text)) {
     NoteNoBookmark(fill, bookmark, text);
   }
 }
@@ -44,8 +45,8 @@ bool SearchSection(FillContext& fill, std::string_view markerText) {
 }
 
 bool FillSection(FillContext& fill, const TableSectionStep& step, size_t cellValueCount) {
-  if (datafile::FillTableSection(fill.data, fill.word, fill.codePage,
-                                 {step.table, step.columns, cellValueCount}, fill.report)) {
+  if (layouts::FillTableSection(fill.data, fill.word, fill.codePage,
+                                {step.table, step.columns, cellValueCount}, fill.report)) {
     return true;
   }
   NoteEarlyEnd(fill, i18n::Tr("in section #%1", {step.markerText}));

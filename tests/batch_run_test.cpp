@@ -5,7 +5,7 @@
 #include "app/exit_status.h"
 #include "layouts/flat/flat_layout.h"
 #include "layouts/object/object_layout.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

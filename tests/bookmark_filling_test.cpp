@@ -1,21 +1,22 @@
-#include "word/bookmark_filling.h"
+#include "layouts/bookmark_filling.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
+#include "layouts/fill_failure.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
+using layouts::BookmarkWrite;
 using testing_support::RecordingWord;
-using word::BookmarkWrite;
 using Lines = std::vector<std::string>;
 
 TEST(InsertIntoBookmarkName, BothVariants) {
   RecordingWord word;
   const auto& cp = testing_support::Windows1251();
-  word::InsertIntoBookmarkName(word, cp, BookmarkWrite::kInsertAfter, "KadUses",
-                               testing_support::Cp1251("Иванов И. И."));
-  word::InsertIntoBookmarkName(word, cp, BookmarkWrite::kSelectAndType, "Docum", "");
+  layouts::InsertIntoBookmarkName(word, cp, BookmarkWrite::kInsertAfter, "KadUses",
+                                  testing_support::Cp1251("Иванов И. И."));
+  layouts::InsertIntoBookmarkName(word, cp, BookmarkWrite::kSelectAndType, "Docum", "");
   EXPECT_EQ(word.Requests(), (Lines{
                                  "Bookmarks.Exists(\"KadUses\")",
                                  "Bookmarks(\"KadUses\").Range.InsertAfter \"Иванов И. И.\"",
@@ -28,8 +29,8 @@ TEST(InsertIntoBookmarkName, BothVariants) {
 TEST(InsertIntoBookmarkName, MissingBookmarkIsPassedOver) {
   RecordingWord word;
   word.bookmarks = std::set<std::string>{};
-  word::InsertIntoBookmarkName(word, testing_support::Windows1251(), BookmarkWrite::kInsertAfter,
-                               "Name", "x");
+  layouts::InsertIntoBookmarkName(word, testing_support::Windows1251(), BookmarkWrite::kInsertAfter,
+                                  "Name", "x");
   EXPECT_EQ(word.Requests(), (Lines{"Bookmarks.Exists(\"Name\")"}));
 }
 
@@ -39,14 +40,15 @@ TEST(InsertIntoBookmarkName, FailureNamesTheBookmark) {
   EXPECT_THROW(
       {
         try {
-          word::InsertIntoBookmarkName(word, testing_support::Windows1251(),
-                                       BookmarkWrite::kSelectAndType, "KadNumber", "x");
-        } catch (const word::WordError& e) {
+          layouts::InsertIntoBookmarkName(word, testing_support::Windows1251(),
+                                          BookmarkWrite::kSelectAndType, "KadNumber", "x");
+        } catch (const layouts::FillFailure& e) {
           EXPECT_STREQ(e.what(), "bookmark \"KadNumber\": Word failed");
+          EXPECT_TRUE(layouts::CausedBy<word::WordError>(e));
           throw;
         }
       },
-      word::WordError);
+      layouts::FillFailure);
 }
 
 TEST(TraceWord, QuotesTextsReadably) {

@@ -7,8 +7,8 @@
 #include "app/console_front.h"
 #include "app/exit_status.h"
 #include "layouts/house/house_layout.h"
-#include "tests/docx_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "word/file_name.h"
+#include "text/file_name.h"
 
 namespace {
 
@@ -54,11 +54,11 @@ TEST(CommandLine, TemplatePathReplacesTheLastThreeCharacters) {
 // programs take names in the system's ANSI code page, whatever code page is named.
 #ifndef _WIN32
 TEST(CommandLine, TemplatePathCutsCharactersOfTheNamesCharacterSet) {
-  const word::CodePage utf8("UTF-8");
-  const word::CodePage cp1251("WINDOWS-1251");
+  const text::CodePage utf8("UTF-8");
+  const text::CodePage cp1251("WINDOWS-1251");
   const struct {
     const char* name;
-    const word::CodePage& charset;
+    const text::CodePage& charset;
     std::string data;
     std::string templ;
   } cases[] = {
@@ -75,12 +75,12 @@ TEST(CommandLine, TemplatePathCutsCharactersOfTheNamesCharacterSet) {
 }
 
 TEST(CommandLine, FileNamesKeepTheirBytesThroughUtf16) {
-  const word::CodePage utf8("UTF-8");
+  const text::CodePage utf8("UTF-8");
   for (const std::string name : {"/d/план.doc", "/d/\xCF\xEB\xE0\xED.doc", "/d/\xD0\xCF.doc"}) {
-    const std::u16string wide = word::FileNameToUtf16(utf8, name);
-    EXPECT_EQ(word::FileNameFromUtf16(utf8, wide), name) << name;
+    const std::u16string wide = text::FileNameToUtf16(utf8, name);
+    EXPECT_EQ(text::FileNameFromUtf16(utf8, wide), name) << name;
   }
-  EXPECT_EQ(word::FileNameToUtf16(utf8, "/d/план.doc"), u"/d/план.doc");
+  EXPECT_EQ(text::FileNameToUtf16(utf8, "/d/план.doc"), u"/d/план.doc");
 }
 #endif
 

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "backends/docx/docx_word.h"
 #include "docx/document.h"
 #include "tests/conformance/wordml_checker.h"
-#include "tests/docx_fixture.h"
-#include "tests/process_run.h"
-#include "tests/test_support.h"
-#include "word/docx_word.h"
-#include "word/word_messages.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/process_run.h"
+#include "tests/support/test_support.h"
+#include "text/bookmark_name.h"
+#include "word/word_connection.h"
 
 namespace {
 
@@ -330,8 +331,8 @@ void Match(const std::string& part, const std::string& templateText, const Expec
   if (pos != output.size()) differ("");
 }
 
-const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
+const text::CodePage& Utf8() {
+  static const text::CodePage codePage("UTF-8");
   return codePage;
 }
 
@@ -363,13 +364,13 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
     const auto found = parts.find(part);
     if (found == parts.end()) continue;
     stories[part] = ReadStory(found->second);
-    for (const auto& [name, at] : stories[part].bookmarks) ++nameUses[docx::FoldBookmarkName(name)];
+    for (const auto& [name, at] : stories[part].bookmarks) ++nameUses[text::FoldBookmarkName(name)];
   }
 
   word::DocxWord engine(Utf8());
   engine.Connect();
   try {
-    engine.DocumentsOpen(word::Utf8ToUtf16(document.string()));
+    engine.DocumentsOpen(text::Utf8ToUtf16(document.string()));
   } catch (const word::WordError& e) {
     problems.push_back(std::string("refused to open: ") + e.what());
     return fill;
@@ -382,8 +383,8 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
   for (const std::string& part : storyParts) {
     for (const auto& [name, at] : stories[part].bookmarks) {
       ++number;
-      if (nameUses[docx::FoldBookmarkName(name)] > 1) continue;  // Word keeps one of them
-      const std::u16string name16 = word::Utf8ToUtf16(name);
+      if (nameUses[text::FoldBookmarkName(name)] > 1) continue;  // Word keeps one of them
+      const std::u16string name16 = text::Utf8ToUtf16(name);
       if (!engine.BookmarksExists(name16)) {
         if (!name.starts_with("_"))
           problems.push_back("Bookmarks.Exists(\"" + name + "\") is false");
@@ -391,8 +392,8 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
       }
       const std::string first = Marker("б", number, "a"), second = Marker("б", number, "b");
       try {
-        engine.BookmarkRangeInsertAfter(name16, word::Utf8ToUtf16(first));
-        engine.BookmarkRangeInsertAfter(name16, word::Utf8ToUtf16(second));
+        engine.BookmarkRangeInsertAfter(name16, text::Utf8ToUtf16(first));
+        engine.BookmarkRangeInsertAfter(name16, text::Utf8ToUtf16(second));
       } catch (const word::WordError& e) {
         problems.push_back("InsertAfter at \"" + name + "\" refused: " + e.what());
         requestsRefused = true;
@@ -440,7 +441,7 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
       step = "Cell(" + std::to_string(rows) + ", " + std::to_string(column) + ").Select";
       engine.TableCellSelect(t, rows, column);
       step = "TypeText";
-      engine.SelectionTypeText(word::Utf8ToUtf16(typed));
+      engine.SelectionTypeText(text::Utf8ToUtf16(typed));
       step = "InsertRowsBelow";
       engine.SelectionInsertRowsBelow(1);
       step = "Rows.Count after InsertRowsBelow";
@@ -448,10 +449,10 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
       step = "Cell(" + std::to_string(rows + 1) + ", 1).Select";
       engine.TableCellSelect(t, rows + 1, 1);
       step = "TypeText in the new row";
-      engine.SelectionTypeText(word::Utf8ToUtf16(below));
+      engine.SelectionTypeText(text::Utf8ToUtf16(below));
       step = "MoveRight";
       engine.SelectionMoveRight(word::wdCharacter, 1);
-      engine.SelectionTypeText(word::Utf8ToUtf16(right));
+      engine.SelectionTypeText(text::Utf8ToUtf16(right));
     } catch (const word::WordError& e) {
       problems.push_back(where + step + " refused: " + e.what());
       requestsRefused = true;
@@ -555,7 +556,7 @@ TEST_P(DamagedDocument, IsRefusedClearlyOrFilledWhenWordOpensIt) {
   word::DocxWord engine(Utf8());
   engine.Connect();
   try {
-    engine.DocumentsOpen(word::Utf8ToUtf16(document.string()));
+    engine.DocumentsOpen(text::Utf8ToUtf16(document.string()));
     problems.push_back("opened as a Word document");
   } catch (const word::WordError& e) {
     if (std::string(e.what()).find(document.string()) == std::string::npos)

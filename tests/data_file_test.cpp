@@ -6,7 +6,7 @@
 
 #include "datafile/integer_line.h"
 #include "datafile/row_line.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

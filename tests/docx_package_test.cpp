@@ -11,13 +11,13 @@
 #include <optional>
 #include <pugixml.hpp>
 
+#include "backends/docx/docx_word.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
 #include "docx/package.h"
-#include "tests/docx_fixture.h"
-#include "tests/scoped_env.h"
-#include "tests/test_support.h"
-#include "word/docx_word.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ using testing_support::Paragraph;
 using testing_support::TextRun;
 using testing_support::ZipBytes;
 
-const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
+const text::CodePage& Utf8() {
+  static const text::CodePage codePage("UTF-8");
   return codePage;
 }
 
@@ -284,7 +284,7 @@ struct Filled {
                                  testing_support::BookmarkEnd(1)))),
         word(Utf8()) {
     template_ = testing_support::ReadFileBytes(file.Path());
-    word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
     word.BookmarkRangeInsertAfter(u"B", u"№ 5");
   }
   fs::path Output() const { return file.Path().parent_path() / "plan.filled.docx"; }
@@ -330,10 +330,9 @@ TEST(DocxPackage, TheOutputIsWrittenWholeOrNotAtAll) {
     }
     return "saved";
   };
-  EXPECT_EQ(refusal(out, false),
-            "the output " + out +
-                " already exists and is not overwritten (it may hold your own "
-                "edits); use --force to replace it, or --output=PATH to write elsewhere");
+  EXPECT_EQ(
+      refusal(out, false),
+      "the output " + out + " already exists and is not overwritten (it may hold your own edits)");
   EXPECT_EQ(testing_support::ReadFileBytes(out), "the user's own edits");
   EXPECT_EQ(refusal(filled.file.PathString(), true),
             "the output " + filled.file.PathString() +
@@ -384,7 +383,7 @@ size_t Occurrences(const std::string& text, const std::string& piece) {
 // unchanged. Returns the main part's name as the output has it.
 std::string ExpectFillsAndSaves(const fs::path& templatePath) {
   word::DocxWord word(Utf8());
-  word.DocumentsOpen(word::Utf8ToUtf16(templatePath.string()));
+  word.DocumentsOpen(text::Utf8ToUtf16(templatePath.string()));
   pugi::xml_document dom;
   const std::string xml = word.DocumentXml();
   dom.load_buffer(xml.data(), xml.size());
@@ -396,15 +395,15 @@ std::string ExpectFillsAndSaves(const fs::path& templatePath) {
   for (int32_t table = 1; table <= static_cast<int32_t>(tables); ++table) {
     try {
       word.TableCellSelect(table, word.TableRowsCount(table), 1);
-      word.SelectionTypeText(word::Utf8ToUtf16(value()));
+      word.SelectionTypeText(text::Utf8ToUtf16(value()));
     } catch (const word::WordError&) {
       values.pop_back();  // a nested table, which the numbering of the document's tables skips
     }
   }
   for (pugi::xpath_node start : dom.select_nodes("//w:bookmarkStart")) {
     try {
-      word.BookmarkRangeInsertAfter(word::Utf8ToUtf16(start.node().attribute("w:name").value()),
-                                    word::Utf8ToUtf16(value()));
+      word.BookmarkRangeInsertAfter(text::Utf8ToUtf16(start.node().attribute("w:name").value()),
+                                    text::Utf8ToUtf16(value()));
     } catch (const word::WordError&) {
       values.pop_back();  // typed over with its cell, or broken in the template
     }
@@ -469,7 +468,7 @@ TEST(DocxPackage, ATemplatePathThatIsAFolderIsRefusedAsSuch) {
   const testing_support::TempFolder folder;
   word::DocxWord word(Utf8());
   try {
-    word.DocumentsOpen(word::Utf8ToUtf16(folder.Path().string()));
+    word.DocumentsOpen(text::Utf8ToUtf16(folder.Path().string()));
     ADD_FAILURE() << "a folder was opened";
   } catch (const word::WordError& e) {
     EXPECT_EQ(e.what(),

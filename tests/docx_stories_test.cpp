@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "tests/docx_fixture.h"
-#include "tests/test_support.h"
-#include "word/docx_word.h"
+#include "backends/docx/docx_word.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr const char* kNamespaces =
     R"(xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" )"
     R"(xmlns:v="urn:schemas-microsoft-com:vml")";
 
-const word::CodePage& Utf8() {
-  static const word::CodePage codePage("UTF-8");
+const text::CodePage& Utf8() {
+  static const text::CodePage codePage("UTF-8");
   return codePage;
 }
 
@@ -78,7 +78,7 @@ struct WithStories {
                                                    BookmarkStart(4, "NoteDate") + BookmarkEnd(4)) +
                                          "</w:footnote>")}})),
         word(Utf8()) {
-    word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
   }
   std::string Saved() {
     const auto output = file.Path().parent_path() / "filled.docx";
@@ -139,7 +139,7 @@ TEST(DocxStories, NewIdsStandAboveTheIdsOfEveryStory) {
             Relationships(Relationship("rId7", "header", "header1.xml"))},
            {"word/header1.xml", Part("hdr", Paragraph(headerControl))}}));
   word::DocxWord word(Utf8());
-  word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
   word.BookmarkRangeInsertAfter(u"B", u"x\r\ny");
   const std::string xml = word.DocumentXml();
   EXPECT_NE(xml.find("<w:id w:val=\"5\"/>"), std::string::npos) << xml;
@@ -167,7 +167,7 @@ TEST(DocxStories, ABookmarkInATextBoxIsFilledInBothCopiesOfTheBox) {
       testing_support::ZipBytes(
           {{"word/document.xml", Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}}));
   word::DocxWord word(Utf8());
-  word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
   word.BookmarkRangeInsertAfter(u"Number", u"77:01:0001001:1234");
   word.BookmarkSelect(u"Owner");
   word.SelectionFontSubscript(1);
@@ -192,7 +192,7 @@ TEST(DocxStories, CorpusHeaderTextBoxBookmarksAreFilledInBothCopies) {
   if (!std::filesystem::exists(document)) GTEST_SKIP() << "no corpus document " << document;
   const testing_support::TempFile file("fax.doc", testing_support::ReadFileBytes(document));
   word::DocxWord word(Utf8());
-  word.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
   ASSERT_TRUE(word.BookmarksExists(u"OFF_Phone"));
   word.BookmarkRangeInsertAfter(u"OFF_Phone", u"+7 495 000-00-00");
   const auto output = file.Path().parent_path() / "filled.docx";

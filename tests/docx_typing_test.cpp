@@ -8,8 +8,8 @@
 #include <pugixml.hpp>
 #include <set>
 
-#include "tests/docx_fixture.h"
-#include "tests/docx_opened.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/docx_opened.h"
 
 namespace {
 

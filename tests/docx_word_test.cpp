@@ -1,16 +1,17 @@
 // The embedded engine behind the Word seam: each request's effect, checked on the XML that the
 // engine writes.
-#include "word/docx_word.h"
+#include "backends/docx/docx_word.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "datafile/data_file.h"
-#include "datafile/table_section.h"
-#include "tests/docx_fixture.h"
-#include "tests/docx_opened.h"
-#include "tests/test_support.h"
+#include "layouts/fill_failure.h"
+#include "layouts/table_filler.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/docx_opened.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using testing_support::Requests;
 
 using Opened = testing_support::OpenedDocx;
 
-const word::CodePage& Utf8() {
+const text::CodePage& Utf8() {
   return testing_support::Utf8CodePage();
 }
 
@@ -307,7 +308,7 @@ void FillSection(word::WordConnection& w, const std::string& rowLines, int colum
   testing_support::TempFile data("rows.txt", "#3\r\n" + rowLines + "#4\r\n");
   datafile::DataFile file(data.PathString());
   file.ReadDataLine();
-  EXPECT_TRUE(datafile::FillTableSection(file, w, Utf8(), {1, columns, 10}));
+  EXPECT_TRUE(layouts::FillTableSection(file, w, Utf8(), {1, columns, 10}));
 }
 
 // Each case's document written with the compact rows on and off: the two must agree.
@@ -630,7 +631,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
 // The engine's reasons name a bookmark in the program's character set, like every other text
 // of the message, not in the document's UTF-8.
 TEST(DocxWordRefusals, NameTheBookmarkInTheProgramsCharacterSet) {
-  const word::CodePage cp1251("WINDOWS-1251");
+  const text::CodePage cp1251("WINDOWS-1251");
   const std::string noMember = "The requested member of the collection does not exist.";
   struct Case {
     const char* name;
@@ -652,7 +653,7 @@ TEST(DocxWordRefusals, NameTheBookmarkInTheProgramsCharacterSet) {
     SCOPED_TRACE(c.name);
     word::DocxWord engine(cp1251);
     engine.Connect();
-    engine.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    engine.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
     try {
       c.request(engine);
       ADD_FAILURE() << "not refused";
@@ -668,9 +669,9 @@ TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheC
   datafile::DataFile file(data.PathString());
   file.ReadDataLine();
   try {
-    datafile::FillTableSection(file, doc.word, Utf8(), {1, 3, 10});
+    layouts::FillTableSection(file, doc.word, Utf8(), {1, 3, 10});
     ADD_FAILURE() << "not refused";
-  } catch (const word::WordError& e) {
+  } catch (const layouts::FillFailure& e) {
     EXPECT_STREQ(e.what(),
                  "table 1, row 1, column 3: The requested member of the collection does not exist. "
                  "(column 3 asked for, row 1 of table 1 has 2 cells)");
@@ -883,7 +884,7 @@ TEST(DocxWordOddTemplates, AUtf16MainPartIsFilled) {
     std::string declared = utf8Xml;
     declared.replace(declared.find("UTF-8"), 5, "UTF-16");
     std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t c : word::Utf8ToUtf16(declared)) {
+    for (char16_t c : text::Utf8ToUtf16(declared)) {
       const char high = static_cast<char>(c >> 8);
       const char low = static_cast<char>(c & 0xFF);
       utf16 += bigEndian ? std::string{high, low} : std::string{low, high};
@@ -892,7 +893,7 @@ TEST(DocxWordOddTemplates, AUtf16MainPartIsFilled) {
     parts["word/document.xml"] = utf16;
     testing_support::TempFile file("plan.doc", testing_support::ZipBytes(parts));
     word::DocxWord w(Utf8());
-    w.DocumentsOpen(word::Utf8ToUtf16(file.PathString()));
+    w.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
     w.BookmarkRangeInsertAfter(u"B", u"№ 5");
     const std::string xml = w.DocumentXml();
     EXPECT_EQ(RenderBody(xml), Lines{"Дом № 5"}) << bigEndian;

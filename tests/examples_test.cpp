@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "app/exit_status.h"
-#include "tests/docx_fixture.h"
-#include "tests/example_expectations.h"
-#include "tests/filled_document.h"
-#include "tests/process_run.h"
-#include "tests/test_support.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/example_expectations.h"
+#include "tests/support/filled_document.h"
+#include "tests/support/process_run.h"
+#include "tests/support/test_support.h"
 
 namespace testing_support {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/layout_test_support.h"
+#include "tests/support/layout_test_support.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <thread>
 
-#include "tests/docx_fixture.h"
-#include "tests/process_run.h"
-#include "tests/scoped_env.h"
-#include "tests/test_support.h"
+#include "tests/support/docx_fixture.h"
+#include "tests/support/process_run.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-#include "datafile/table_section.h"
-
 #include <gtest/gtest.h>
 
-#include "tests/test_support.h"
+#include "datafile/section_search.h"
+#include "layouts/fill_failure.h"
+#include "layouts/table_filler.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(FindSection, MarkerTextMatching) {
 TEST(FillTableSection, TypesEachRowLineAndAddsRowsBetween) {
   Section s("#3\r\nA;B;C\r\nD\r\n#4\r\n");
   RecordingWord word;
-  EXPECT_TRUE(datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {2, 2, 10}));
+  EXPECT_TRUE(layouts::FillTableSection(s.data, word, testing_support::Windows1251(), {2, 2, 10}));
   EXPECT_EQ(s.data.CurrentLine(), "#4");
   EXPECT_EQ(word.Requests(), (Lines{
                                  "Tables(2).Rows.Count",
@@ -94,7 +95,7 @@ TEST(FillTableSection, EndsOfASection) {
   for (const Case& c : cases) {
     Section s(c.bytes);
     RecordingWord word;
-    EXPECT_EQ(datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {2, 1, 10}),
+    EXPECT_EQ(layouts::FillTableSection(s.data, word, testing_support::Windows1251(), {2, 1, 10}),
               c.done)
         << c.name;
     EXPECT_EQ(word.Writes(), c.writes) << c.name;
@@ -106,7 +107,7 @@ TEST(FillTableSection, EndsOfASection) {
 TEST(FillTableSection, SurplusValuesAreNotTypedAndCyrillicArrives) {
   Section s(testing_support::Cp1251("#3\r\nКомната;12,5;x;y\r\n#"));
   RecordingWord word;
-  EXPECT_TRUE(datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {4, 2, 7}));
+  EXPECT_TRUE(layouts::FillTableSection(s.data, word, testing_support::Windows1251(), {4, 2, 7}));
   EXPECT_EQ(word.Writes(),
             (Lines{"Selection.TypeText \"Комната\"", "Selection.TypeText \"12,5\""}));
 }
@@ -116,10 +117,11 @@ TEST(FillTableSection, AFailingRequestNamesTheTableAndCell) {
   RecordingWord word;
   word.failAt = 6;  // the second cell's selection
   try {
-    datafile::FillTableSection(s.data, word, testing_support::Windows1251(), {20, 2, 10});
+    layouts::FillTableSection(s.data, word, testing_support::Windows1251(), {20, 2, 10});
     FAIL() << "no failure";
-  } catch (const word::WordError& e) {
+  } catch (const layouts::FillFailure& e) {
     EXPECT_STREQ(e.what(), "table 20, row 1, column 2: Word failed");
+    EXPECT_TRUE(layouts::CausedBy<word::WordError>(e));
   }
 }
 

@@ -8,7 +8,7 @@
 #include "layouts/flat/flat_layout.h"
 #include "layouts/house/house_layout.h"
 #include "layouts/object/object_layout.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

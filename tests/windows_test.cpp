@@ -7,14 +7,14 @@
 #include <cstdio>
 
 #include "app/short_date.h"
+#include "backends/com/com_word.h"
 #include "datafile/data_file.h"
-#include "tests/test_support.h"
-#include "word/code_page.h"
-#include "word/com_word.h"
+#include "tests/support/test_support.h"
+#include "text/code_page.h"
 
 namespace {
 
-using word::CodePage;
+using text::CodePage;
 
 TEST(WindowsCodePage, AnsiCodePage1251ConvertsCyrillic) {
   ASSERT_EQ(GetACP(), 1251u) << "the tests need the Russian ANSI code page";
@@ -27,9 +27,9 @@ TEST(WindowsCodePage, AnsiCodePage1251ConvertsCyrillic) {
 
 TEST(WindowsCodePage, WhatTheAnsiCodePageLacksIsRefused) {
   const CodePage ansi(CodePage::DefaultName());
-  EXPECT_THROW(ansi.FromUtf16(u"日本"), word::CodePageError);
-  EXPECT_THROW(ansi.FromUtf16(u"Ä"), word::CodePageError);  // no best fit to "A"
-  EXPECT_THROW(word::Utf8ToUtf16("\xFF"), word::CodePageError);
+  EXPECT_THROW(ansi.FromUtf16(u"日本"), text::CodePageError);
+  EXPECT_THROW(ansi.FromUtf16(u"Ä"), text::CodePageError);  // no best fit to "A"
+  EXPECT_THROW(text::Utf8ToUtf16("\xFF"), text::CodePageError);
 }
 
 TEST(WindowsShortDate, FollowsTheRussianUserLocale) {

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/example_expectations.h"
-#include "tests/filled_document.h"
-#include "tests/house_rows.h"
-#include "tests/process_run.h"
-#include "tests/test_support.h"
-#include "tests/writer_office.h"
+#include "tests/support/example_expectations.h"
+#include "tests/support/filled_document.h"
+#include "tests/support/house_rows.h"
+#include "tests/support/process_run.h"
+#include "tests/support/test_support.h"
+#include "tests/support/writer_office.h"
 
 namespace testing_support {
 namespace {

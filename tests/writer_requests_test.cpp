@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/filled_document.h"
-#include "tests/test_support.h"
-#include "tests/writer_office.h"
-#include "word/writer_word.h"
+#include "backends/writer/writer_word.h"
+#include "tests/support/filled_document.h"
+#include "tests/support/test_support.h"
+#include "tests/support/writer_office.h"
 
 namespace testing_support {
 namespace {

@@ -1,9 +1,12 @@
 // The Word seam: one operation for each request that the fill programs make of Word.
 //
-// Every operation starts again from Word's active document or its selection, exactly as the
-// programs address Word over automation; an implementation holds no document object for the
-// caller between two operations. Texts cross the seam as UTF-16. A request that Word refuses
-// raises WordError with Word's own description.
+// Every request addresses the document that DocumentsOpen opened the template as, whichever
+// backend answers: the backends that drive an office keep that document from Documents.Open
+// on (another document made active meanwhile does not take its place), and the others hold
+// only that one. Selection requests act on that document's selection. Texts cross the seam as
+// UTF-16; the two requests that write a text first apply the rule of what a document can hold
+// (word/document_text.h), here, for every backend. A request that Word refuses raises
+// WordError with Word's own description.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +14,32 @@
 #include <string>
 #include <string_view>
 
+#include "word/document_text.h"
+
 namespace word {
 
-// The WdUnits and WdCollapseDirection values that the programs pass.
+// The WdUnits and WdCollapseDirection values that the programs pass or Word knows.
 inline constexpr int32_t wdCharacter = 1;
 inline constexpr int32_t wdLine = 5;
+inline constexpr int32_t wdStory = 6;
+inline constexpr int32_t wdCollapseEnd = 0;
 inline constexpr int32_t wdCollapseStart = 1;
+
+// Word's own descriptions of the refusals that the programs can meet, for the backends that
+// answer in Word's place.
+namespace messages {
+inline constexpr const char* kNoSuchMember =
+    "The requested member of the collection does not exist.";
+inline constexpr const char* kNotInTable =
+    "This method or property is not available because some or all of the object does not refer "
+    "to a table.";
+inline constexpr const char* kNoDocument =
+    "This command is not available because no document is open.";
+// An argument that is not one of the values the request takes (a unit, a direction).
+inline constexpr const char* kBadParameter = "Bad parameter";
+// A count below what the request takes (rows to insert).
+inline constexpr const char* kValueOutOfRange = "Value out of range";
+}  // namespace messages
 
 // A failing Word request, carrying Word's error description.
 class WordError : public std::runtime_error {
@@ -44,7 +67,10 @@ class WordConnection {
   // ActiveDocument.Bookmarks.Exists(name).
   virtual bool BookmarksExists(std::u16string_view name) = 0;
   // ActiveDocument.Bookmarks.Item(name).Range.InsertAfter(text).
-  virtual void BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) = 0;
+  void BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
+    RequireDocumentText(text);
+    InsertAfterBookmarkRange(name, text);
+  }
   // ActiveDocument.Bookmarks.Item(name).Select.
   virtual void BookmarkSelect(std::u16string_view name) = 0;
 
@@ -54,7 +80,10 @@ class WordConnection {
   virtual void TableCellSelect(int32_t table, int32_t row, int32_t column) = 0;
 
   // Selection.TypeText(text).
-  virtual void SelectionTypeText(std::u16string_view text) = 0;
+  void SelectionTypeText(std::u16string_view text) {
+    RequireDocumentText(text);
+    TypeTextAtSelection(text);
+  }
   // Selection.InsertRowsBelow(numRows).
   virtual void SelectionInsertRowsBelow(int32_t numRows) = 0;
   // Selection.InsertRows(numRows).
@@ -67,6 +96,13 @@ class WordConnection {
   virtual void SelectionCollapse(int32_t direction) = 0;
   // Selection.Font.Subscript = value (1 on, 0 off).
   virtual void SelectionFontSubscript(int32_t value) = 0;
+
+ protected:
+  // The two text requests as each backend answers them, with a text that a document can hold.
+  // Bookmarks.Item(name).Range.InsertAfter(text):
+  virtual void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) = 0;
+  // Selection.TypeText(text):
+  virtual void TypeTextAtSelection(std::u16string_view text) = 0;
 };
 
 }  // namespace word

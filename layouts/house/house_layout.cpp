@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "i18n/translation.h"
+#include "layouts/fill_failure.h"
 #include "layouts/heading_block.h"
 #include "layouts/layout_steps.h"
 
@@ -53,14 +54,10 @@ void FillTypeSwitch(FillContext& fill) {
 
 void TypeTable19ValueLine(FillContext& fill) {
   fill.data.ReadDataLine();
-  try {
+  AtTableCell(kValueLineTable, 1, 2, [&] {
     fill.word.TableCellSelect(kValueLineTable, 1, 2);
     fill.word.SelectionTypeText(fill.codePage.ToUtf16(fill.data.CurrentLine()));
-  } catch (const std::exception& e) {
-    throw word::WordError(
-        i18n::Tr("table %1, row %2, column %3", {std::to_string(kValueLineTable), "1", "2"}) +
-        ": " + e.what());
-  }
+  });
   fill.processMessages();
 }
 

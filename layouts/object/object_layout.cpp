@@ -4,8 +4,9 @@
 
 #include "datafile/row_line.h"
 #include "i18n/translation.h"
+#include "layouts/bookmark_filling.h"
+#include "layouts/fill_failure.h"
 #include "layouts/layout_steps.h"
-#include "word/bookmark_filling.h"
 
 namespace layouts::object {
 namespace {
@@ -22,24 +23,14 @@ constexpr std::array<std::string_view, 4> kLines10To13 = {
 };
 
 void SelectAndType(FillContext& fill, std::string_view bookmark, std::string_view text) {
-  if (!word::InsertIntoBookmarkName(fill.word, fill.codePage, word::BookmarkWrite::kSelectAndType,
-                                    bookmark, text)) {
+  if (!layouts::InsertIntoBookmarkName(fill.word, fill.codePage,
+                                       layouts::BookmarkWrite::kSelectAndType, bookmark, text)) {
     NoteNoBookmark(fill, bookmark, text);
   }
 }
 
 void FillPlainValues(FillContext& fill, std::span<const std::string_view> bookmarks) {
   for (std::string_view bookmark : bookmarks) SelectAndType(fill, bookmark, ReadValueLine(fill));
-}
-
-// Runs the requests of one bookmark, naming it in a failing request's message.
-template <typename Requests>
-void AtBookmark(std::string_view bookmark, Requests&& requests) {
-  try {
-    requests();
-  } catch (const std::exception& e) {
-    throw word::WordError(i18n::Tr("bookmark \"%1\": %2", {bookmark, e.what()}));
-  }
 }
 
 void FillDocumentList(FillContext& fill, const std::string& line) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/docx_fixture.h"
+#include "tests/support/docx_fixture.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "word/code_page.h"
-#include "word/docx_word.h"
+#include "backends/docx/docx_word.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Settings {
 
 Settings g_settings;
 std::FILE* g_log = nullptr;
-std::unique_ptr<word::CodePage> g_codePage;
+std::unique_ptr<text::CodePage> g_codePage;
 std::unique_ptr<word::DocxWord> g_engine;
 // The document that --switch-after makes active, and the file it opens.
 std::unique_ptr<word::DocxWord> g_other;
@@ -81,7 +81,7 @@ std::string TypeOf(const VARIANT& v) {
 
 std::u16string Wide(const std::string& utf8OrAnsi) {
   try {
-    return word::Utf8ToUtf16(utf8OrAnsi);
+    return text::Utf8ToUtf16(utf8OrAnsi);
   } catch (const std::exception&) {
     return g_codePage->ToUtf16(utf8OrAnsi);
   }
@@ -481,7 +481,7 @@ int main() {
   if (!g_settings.log.empty()) g_log = std::fopen(g_settings.log.c_str(), "ab");
   Log(g_settings.running ? "Started running" : "Started");
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
-  g_codePage = std::make_unique<word::CodePage>(word::CodePage::DefaultName());
+  g_codePage = std::make_unique<text::CodePage>(text::CodePage::DefaultName());
   g_engine = std::make_unique<word::DocxWord>(*g_codePage);
   const int status = Serve();
   g_other.reset();

@@ -1,0 +1,55 @@
+// One fill as both fronts run it: the backend that the options name, the run, the last of the
+// fill sent to an office, the filled document saved, and what found no place reported. The
+// engine's messages say what went wrong; the session adds which option to use.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/batch_run.h"
+#include "app/command_line.h"
+#include "text/code_page.h"
+#include "word/fill_report.h"
+#include "word/word_connection.h"
+
+namespace word {
+class DocxWord;
+}
+
+namespace app {
+
+// The backend that fills, and the embedded engine when it is the one (its document is saved at
+// the end); or, when the build or the platform has no such backend, the status and message.
+struct Backend {
+  std::unique_ptr<word::WordConnection> word;
+  word::DocxWord* engine = nullptr;
+  int failureStatus = 0;
+  std::string failure;
+};
+
+// Word over COM on Windows and the embedded engine elsewhere, unless the options name another;
+// the trace prints each request as a line on standard output.
+Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage);
+
+// What a front does with a run after Word1Click: sends an office the last of the fill, saves
+// the embedded engine's document (also after a failure inside the fill, as Word would still
+// show it) and adds the option that a failure calls for. outcome.message then holds one line
+// for each failure; notice says where the document went.
+struct Finished {
+  RunOutcome outcome;
+  std::string notice;
+};
+Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options,
+                    const std::string& outputPath);
+
+// The lines that report the values without a place, and the status that --strict makes of it.
+struct Unplaced {
+  std::vector<std::string> lines;
+  int status;
+};
+Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcome,
+                        const Options& options, const text::CodePage& dataCodePage,
+                        const text::CodePage& fileNameCodePage);
+
+}  // namespace app

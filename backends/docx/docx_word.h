@@ -1,0 +1,89 @@
+// The embedded engine behind the Word seam: each request is answered from the .docx model with
+// the effect that Word has for it, and the filled document is saved to a new file.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "docx/docx_error.h"
+#include "docx/package.h"
+#include "text/code_page.h"
+#include "word/word_connection.h"
+
+namespace docx {
+class Document;
+class Selection;
+}  // namespace docx
+
+namespace word {
+
+class DocxWord : public WordConnection {
+ public:
+  // What Save raises when the output exists and force is not set, and what Documents.Open
+  // carries nested when the template is a legacy one that the engine does not read on Windows.
+  using OutputExists = docx::ExistingOutputError;
+  using LegacyTemplateOnWindows = docx::LegacyOnWindowsError;
+
+  // fileNameCodePage turns the UTF-16 path of Documents.Open back into the file system's bytes.
+  explicit DocxWord(const text::CodePage& fileNameCodePage, docx::PackageLimits limits = {});
+  ~DocxWord() override;
+
+  void Connect() override { connected_ = true; }
+  bool IsConnected() const override { return connected_; }
+  void DocumentsOpen(std::u16string_view fileName) override;
+  // Activating the document or the application, and showing Word, have no visible effect on
+  // the document.
+  void ActiveDocumentActivate() override;
+  void SetVisible(bool) override {}
+  void ApplicationActivate() override {}
+  bool BookmarksExists(std::u16string_view name) override;
+  void BookmarkSelect(std::u16string_view name) override;
+  int32_t TableRowsCount(int32_t table) override;
+  void TableCellSelect(int32_t table, int32_t row, int32_t column) override;
+  void SelectionInsertRowsBelow(int32_t numRows) override;
+  void SelectionInsertRows(int32_t numRows) override;
+  void SelectionMoveRight(int32_t unit, int32_t count) override;
+  void SelectionEndKey(int32_t unit) override;
+  void SelectionCollapse(int32_t direction) override;
+  void SelectionFontSubscript(int32_t value) override;
+
+  bool HasDocument() const { return document_ != nullptr; }
+  // The open document as the engine holds it, to be read only; nullptr before Documents.Open.
+  const docx::Document* OpenDocument() const { return document_.get(); }
+  // The template's path as the file system names it; empty before Documents.Open.
+  const std::string& TemplatePath() const;
+  // Writes the filled document to path, whole or not at all (a temporary file in the same
+  // folder, renamed over). An existing file is replaced only when force is set; the template
+  // and the data file (dataPath, when given) never, also under another name or through a link.
+  // Raises docx::PackageError.
+  void Save(const std::string& path, bool force, const std::string& dataPath = {}) const;
+  // The main document part as it now reads.
+  std::string DocumentXml() const;
+  // Off: rows added at a table's end become XML at once instead of being held compactly
+  // (slower, the same document; for comparing the two ways). Takes effect on the open document.
+  void SetCompactRows(bool enabled);
+
+ protected:
+  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
+  void TypeTextAtSelection(std::u16string_view text) override;
+
+ private:
+  template <typename Request>
+  auto Answer(Request&& request);
+
+  const text::CodePage& fileNameCodePage_;
+  docx::PackageLimits limits_;
+  bool connected_ = false;
+  std::unique_ptr<docx::Package> package_;
+  std::unique_ptr<docx::Document> document_;
+  std::unique_ptr<docx::Selection> selection_;
+  // The bookmark that Bookmark.Select selected and the subscript set on it, until the
+  // selection moves: typing over it types over its text box's fallback copy as well.
+  struct {
+    std::optional<std::string> bookmark;
+    std::optional<bool> subscript;
+  } typedOverCopy_;
+};
+
+}  // namespace word

@@ -1,0 +1,76 @@
+#include "system/interruption.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace sys {
+namespace {
+
+struct Leftovers {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+  std::vector<int> groups;
+};
+
+Leftovers& TheLeftovers() {
+  static Leftovers leftovers;
+  return leftovers;
+}
+
+template <typename T>
+void Erase(std::vector<T>& list, const T& item) {
+  const auto found = std::find(list.begin(), list.end(), item);
+  if (found != list.end()) list.erase(found);
+}
+
+}  // namespace
+
+InterruptCleanupPath::InterruptCleanupPath(std::string path) : path_(std::move(path)) {
+  Leftovers& leftovers = TheLeftovers();
+  const std::lock_guard lock(leftovers.mutex);
+  leftovers.paths.push_back(path_);
+}
+
+InterruptCleanupPath::~InterruptCleanupPath() {
+  Leftovers& leftovers = TheLeftovers();
+  const std::lock_guard lock(leftovers.mutex);
+  Erase(leftovers.paths, path_);
+}
+
+InterruptCleanupGroup::InterruptCleanupGroup(int processGroup) : processGroup_(processGroup) {
+  Leftovers& leftovers = TheLeftovers();
+  const std::lock_guard lock(leftovers.mutex);
+  leftovers.groups.push_back(processGroup_);
+}
+
+InterruptCleanupGroup::~InterruptCleanupGroup() {
+  Leftovers& leftovers = TheLeftovers();
+  const std::lock_guard lock(leftovers.mutex);
+  Erase(leftovers.groups, processGroup_);
+}
+
+void CleanUpInterruptedRun() {
+  Leftovers& leftovers = TheLeftovers();
+  // Held to the end: the run cannot start or finish a step meanwhile.
+  leftovers.mutex.lock();
+#ifndef _WIN32
+  for (int group : leftovers.groups) {
+    ::kill(-group, SIGKILL);
+    int status = 0;
+    ::waitpid(group, &status, 0);  // the group's leader, our child
+  }
+#endif
+  for (const std::string& path : leftovers.paths) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+}
+
+}  // namespace sys

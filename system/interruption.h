@@ -1,0 +1,46 @@
+// What a run leaves behind while it works, for a run that a signal ends: temporary files and
+// folders it has made and the process groups it has started. The front, on SIGINT, SIGTERM or
+// SIGHUP, calls CleanUpInterruptedRun before it exits, so an interrupted run leaves no
+// temporary output, no conversion folder and no office behind.
+#pragma once
+
+#include <string>
+
+namespace sys {
+
+// A temporary file or folder, removed by CleanUpInterruptedRun while the object lives. The
+// owner removes it itself on every normal path; the object only takes it out of the list.
+class InterruptCleanupPath {
+ public:
+  explicit InterruptCleanupPath(std::string path);
+  ~InterruptCleanupPath();
+  InterruptCleanupPath(const InterruptCleanupPath&) = delete;
+  InterruptCleanupPath& operator=(const InterruptCleanupPath&) = delete;
+
+ private:
+  std::string path_;
+};
+
+// A child's process group, killed by CleanUpInterruptedRun while the object lives.
+class InterruptCleanupGroup {
+ public:
+  explicit InterruptCleanupGroup(int processGroup);
+  ~InterruptCleanupGroup();
+  InterruptCleanupGroup(const InterruptCleanupGroup&) = delete;
+  InterruptCleanupGroup& operator=(const InterruptCleanupGroup&) = delete;
+
+ private:
+  int processGroup_;
+};
+
+// Kills every listed process group, then removes every listed path. Called from the thread
+// that receives the signal, never from a signal handler.
+void CleanUpInterruptedRun();
+
+// POSIX: SIGINT, SIGTERM and SIGHUP are taken from here on by a thread of their own instead of
+// a handler: it removes what the run has left behind (the temporary output, a conversion's
+// folder and its office) with ordinary calls, then ends the program with 128 + the signal's
+// number.
+void EndInterruptedRunsCleanly();
+
+}  // namespace sys

@@ -1,0 +1,30 @@
+// Starting a program as a child process, without a shell: the one place that spawns.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace sys {
+
+struct ProcessStart {
+  // The program and its arguments; the program is a path, or a name looked up on the PATH
+  // when searchPath is set.
+  std::vector<std::string> arguments;
+  bool searchPath = false;
+  // Standard output and error go to this file (created 0600), else to /dev/null; standard
+  // input is always /dev/null.
+  std::string outputPath;
+  // In a session of its own (it outlives the program, and the user's Ctrl-C does not reach
+  // it), else in a process group of its own (which the caller can stop as a whole).
+  bool ownSession = false;
+  // Starts with no signal blocked, whatever the program blocks for its own handling.
+  bool unblockSignals = false;
+};
+
+// Starts the process and stores its id in pid; returns 0, or the errno value of the failure
+// (ENOENT: no such program).
+int StartProcess(const ProcessStart& start, pid_t& pid);
+
+}  // namespace sys

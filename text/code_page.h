@@ -1,0 +1,60 @@
+// The system's 8-bit code page, in which the data file and every text of the programs are
+// written, and its conversion to the UTF-16 that Word takes. This is the only place that
+// converts between encodings.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+class CodePageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CodePage {
+ public:
+  // On POSIX any iconv name (e.g. "WINDOWS-1251", "UTF-8"); on Windows the name is only shown,
+  // and the conversion always uses the ANSI code page.
+  explicit CodePage(std::string name);
+  ~CodePage();
+  CodePage(CodePage&&) noexcept;
+  CodePage& operator=(CodePage&&) noexcept;
+
+  // The code page of the documents served unless the command line names another.
+  static const char* DefaultName();
+
+  const std::string& Name() const { return name_; }
+
+  // Bytes in this code page to UTF-16. A byte sequence that the code page does not define
+  // raises CodePageError rather than being dropped.
+  std::u16string ToUtf16(std::string_view text) const;
+  // UTF-16 to bytes in this code page; a character that the code page lacks raises.
+  std::string FromUtf16(std::u16string_view text) const;
+  // A constant of the program, written in UTF-8 in the source, in this code page.
+  std::string FromUtf8(std::string_view utf8) const;
+
+ private:
+  // The data file's structure (';', '#', the digits) is read byte for byte as ASCII.
+  void RequireAsciiCompatible() const;
+
+  struct Converters;
+  std::string name_;
+  std::unique_ptr<Converters> converters_;
+};
+
+// A text for a message, in this code page; a character that it lacks shows as '?'.
+std::string ShownText(const CodePage& charset, std::u16string_view text);
+
+// On POSIX, the locale's character set: file names arrive in it and the programs write their
+// messages in it. The plain C locale is taken as UTF-8, as current systems name their files.
+const CodePage& LocaleCodePage();
+
+// UTF-16 and UTF-8, for what leaves the program as Unicode (the trace, the .docx XML).
+std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);
+
+}  // namespace text
