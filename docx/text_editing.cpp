@@ -8,6 +8,7 @@
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
 #include "i18n/translation.h"
+#include "text/control_characters.h"
 
 namespace docx {
 namespace {
@@ -261,7 +262,7 @@ pugi::xml_node FormatAt(Point at, bool orTextAfter) {
 void RequireWritable(std::string_view utf8) {
   for (char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') continue;
+    if (!text::IsForbiddenControl(byte)) continue;
     throw RequestError(Refusal::kCannotDo,
                        i18n::Tr("the text holds the control character %1, which a Word document "
                                 "cannot hold",

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 git ls-files '*.cpp' '*.h' 2>/dev/null >"$work/sources" ||
-  find app word datafile layouts docx i18n -name '*.cpp' -o -name '*.h' >"$work/sources"
+  find app word datafile layouts backends docx text system i18n -name '*.cpp' -o -name '*.h' >"$work/sources"
 xgettext --language=C++ --from-code=UTF-8 --keyword=Tr --keyword=TrLater --no-location --package-name=fillprograms \
   --files-from="$work/sources" --output="$work/messages.pot"
 

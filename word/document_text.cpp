@@ -4,6 +4,7 @@
 #include <string>
 
 #include "i18n/translation.h"
+#include "text/control_characters.h"
 #include "text/utf16.h"
 #include "word/word_connection.h"
 
@@ -21,8 +22,7 @@ std::string CodePoint(char16_t c) {
 void RequireDocumentText(std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c < 0x20) {
-      if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f') continue;
+    if (text::IsForbiddenControl(c)) {
       throw WordError(
           i18n::Tr("the text holds the control character %1, which a Word document cannot hold",
                    {std::to_string(c)}));

@@ -1,6 +1,5 @@
 #include "backends/check/check_word.h"
 
-#include "docx/document.h"
 #include "i18n/translation.h"
 #include "word/word_connection.h"
 
@@ -32,18 +31,13 @@ void CheckWord::BookmarkSelect(std::u16string_view name) {
 std::vector<size_t>* CheckWord::Rows(int32_t table) {
   if (missingTables_.count(table) != 0) return nullptr;
   if (auto found = tables_.find(table); found != tables_.end()) return &found->second;
-  const docx::Document* document = engine_.OpenDocument();
-  if (document == nullptr) throw WordError(messages::kNoDocument);
-  if (table < 1 || static_cast<size_t>(table) > document->TableCount()) {
+  std::optional<std::vector<size_t>> cells = engine_.TableRowCells(table);
+  if (!cells) {
     missingTables_.insert(table);
     report_.Add(FillReport::Kind::kNoTable, i18n::Tr("table %1", {std::to_string(table)}));
     return nullptr;
   }
-  std::vector<size_t> cells;
-  for (const docx::Row& row : document->TableAt(static_cast<size_t>(table) - 1).rows) {
-    cells.push_back(row.CellCount());
-  }
-  return &tables_.emplace(table, std::move(cells)).first->second;
+  return &tables_.emplace(table, std::move(*cells)).first->second;
 }
 
 int32_t CheckWord::TableRowsCount(int32_t table) {

@@ -135,6 +135,16 @@ void DocxWord::DocumentsOpen(std::u16string_view fileName) {
   }
 }
 
+std::optional<std::vector<size_t>> DocxWord::TableRowCells(int32_t table) const {
+  if (document_ == nullptr) throw WordError(kNoDocument);
+  if (table < 1 || static_cast<size_t>(table) > document_->TableCount()) return std::nullopt;
+  std::vector<size_t> cells;
+  for (const docx::Row& row : document_->TableAt(static_cast<size_t>(table) - 1).rows) {
+    cells.push_back(row.CellCount());
+  }
+  return cells;
+}
+
 void DocxWord::ActiveDocumentActivate() {
   Answer([] {});
 }

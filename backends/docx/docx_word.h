@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "docx/docx_error.h"
 #include "docx/package.h"
@@ -49,8 +50,10 @@ class DocxWord : public WordConnection {
   void SelectionFontSubscript(int32_t value) override;
 
   bool HasDocument() const { return document_ != nullptr; }
-  // The open document as the engine holds it, to be read only; nullptr before Documents.Open.
-  const docx::Document* OpenDocument() const { return document_.get(); }
+  // The cells of each row of the open document's table (from 1), for a reader that writes
+  // nothing; nullopt for a table that the document lacks. Raises WordError before
+  // Documents.Open.
+  std::optional<std::vector<size_t>> TableRowCells(int32_t table) const;
   // The template's path as the file system names it; empty before Documents.Open.
   const std::string& TemplatePath() const;
   // Writes the filled document to path, whole or not at all (a temporary file in the same
