@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/short_date.h"
-#include "backends/com/com_word.h"
+#include "backends/com/dispatch.h"
 #include "datafile/data_file.h"
 #include "tests/support/test_support.h"
 #include "text/code_page.h"
@@ -56,7 +56,8 @@ TEST(WindowsIoErrors, TheProgramsTextsForWindowsCodes) {
 TEST(WordBusyRetries, AreBoundedToAMinute) {
   const std::pair<unsigned long, long> cases[] = {
       {0, 250}, {59'999, 250}, {60'000, -1}, {3'600'000, -1}};
-  for (const auto& [elapsed, delay] : cases) EXPECT_EQ(word::BusyRetryDelay(elapsed), delay);
+  for (const auto& [elapsed, delay] : cases)
+    EXPECT_EQ(word::dispatch::BusyRetryDelay(elapsed), delay);
 }
 
 // Starts the echo program with a raw command line and returns what it split.

@@ -1,7 +1,8 @@
-// The Word connection over COM automation (Windows): late-bound IDispatch calls on Word's
-// application object. The requests address the document that Documents.Open returned and the
-// selection of its own window, whatever document the user makes active meanwhile; the objects
-// they go through are held while they stay valid.
+// The Word connection over COM automation (Windows): Word's object paths (the application,
+// its documents, the bookmarks, tables and selection of the template's document), walked with
+// the IDispatch calls of dispatch.h. The requests address the document that Documents.Open
+// returned and the selection of its own window, whatever document the user makes active
+// meanwhile; the objects they go through are held while they stay valid.
 #pragma once
 
 #include <map>
@@ -14,9 +15,9 @@ struct IDispatch;
 
 namespace word {
 
-// While Word is busy (a dialog open) it rejects calls: how long to wait before the next try,
-// given the time since the call was first made, or -1 when it has been refused long enough.
-long BusyRetryDelay(unsigned long elapsedMs);
+namespace dispatch {
+struct MessageFilter;
+}
 
 class ComWord : public WordConnection {
  public:
@@ -46,11 +47,8 @@ class ComWord : public WordConnection {
   void SelectionCollapse(int32_t direction) override;
   void SelectionFontSubscript(int32_t value) override;
 
-  // The member ids looked up so far, by "Type.Member"; each is asked of Word once.
-  using MemberIds = std::map<std::string, long>;
-  // The objects held between requests, and the message filter (defined with the requests).
+  // The objects held between requests (defined with the requests).
   struct Held;
-  struct MessageFilter;
 
  protected:
   void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
@@ -60,10 +58,11 @@ class ComWord : public WordConnection {
   IDispatch* RequireApplication() const;
 
   IDispatch* application_ = nullptr;
-  MemberIds memberIds_;
+  // The member ids looked up so far (dispatch::MemberIds); each is asked of Word once.
+  std::map<std::string, long> memberIds_;
   // The document, its collections, tables and window selection, as Word handed them over.
   std::unique_ptr<Held> held_;
-  std::unique_ptr<MessageFilter> filter_;
+  std::unique_ptr<dispatch::MessageFilter> filter_;
 };
 
 }  // namespace word
