@@ -60,16 +60,11 @@ int Check(const Program& program, const Options& options, const text::CodePage& 
   const std::vector<std::string> findings =
       CheckFindingLines(report, outcome, {codePage, FileNameCodePage()});
   for (const std::string& line : findings) std::cout << line << "\n";
-  if (findings.empty()) {
-    std::cout << Tr("every value of %1 would find its place in %2",
-                    {options.dataPath, templatePath})
-              << "\n";
-    return kExitFilled;
-  }
-  std::cout << Tr("not every value of %1 would find its place in %2",
-                  {options.dataPath, templatePath})
-            << "\n";
-  return kExitCheckFound;
+  // Each finding but a failing particular is a value without its place.
+  const bool everyValuePlaced =
+      findings.size() == report.Count(word::FillReport::Kind::kParticular);
+  std::cout << CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath) << "\n";
+  return findings.empty() ? kExitFilled : kExitCheckFound;
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
                                {e.where, text.Quoted(e.value)}));
     case Kind::kEarlyEnd:
       return AtLine(e.line, Tr("the data ends early, %1", {e.where}));
+    case Kind::kParticular:
+      return AtLine(e.line, i18n::Substitute(e.where, {text.Shown(e.value)}));
   }
   return AtLine(e.line, e.where);
 }
@@ -38,6 +40,10 @@ std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
 }  // namespace
 
 std::string ReportText::Quoted(const std::string& value) const {
+  return "\"" + Shown(value) + "\"";
+}
+
+std::string ReportText::Shown(const std::string& value) const {
   std::string shown;
   try {
     std::u16string wide = data.ToUtf16(value);
@@ -53,7 +59,7 @@ std::string ReportText::Quoted(const std::string& value) const {
   } catch (const std::exception&) {
     shown = value.size() > maxCharacters ? value.substr(0, maxCharacters) + "..." : value;
   }
-  return "\"" + shown + "\"";
+  return shown;
 }
 
 std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
@@ -69,6 +75,48 @@ std::vector<std::string> UnplacedValueLines(const word::FillReport& report, cons
                              : Tr("%1 values of %2 found no bookmark in %3",
                                   {std::to_string(count), dataPath, templatePath}));
   return lines;
+}
+
+std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
+                                         const std::string& dataPath) {
+  std::vector<std::string> lines;
+  for (const word::FillReport::Entry& e : report.Entries()) {
+    if (e.kind == Kind::kParticular) lines.push_back(Finding(e, text));
+  }
+  if (lines.empty()) return lines;
+  const size_t count = lines.size();
+  lines.push_back(count == 1
+                      ? Tr("1 particular of %1 fails its check; it is written as given", {dataPath})
+                      : Tr("%1 particulars of %2 fail their checks; they are written as "
+                           "given",
+                           {std::to_string(count), dataPath}));
+  return lines;
+}
+
+std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,
+                         const std::string& dataPath, const std::string& templatePath) {
+  const size_t failing = report.Count(Kind::kParticular);
+  const std::string count = std::to_string(failing);
+  if (everyValuePlaced) {
+    if (failing == 0) {
+      return Tr("every value of %1 would find its place in %2", {dataPath, templatePath});
+    }
+    return failing == 1 ? Tr("every value of %1 would find its place in %2, but 1 particular "
+                             "fails its check",
+                             {dataPath, templatePath})
+                        : Tr("every value of %1 would find its place in %2, but %3 particulars "
+                             "fail their checks",
+                             {dataPath, templatePath, count});
+  }
+  if (failing == 0) {
+    return Tr("not every value of %1 would find its place in %2", {dataPath, templatePath});
+  }
+  return failing == 1 ? Tr("not every value of %1 would find its place in %2, and 1 particular "
+                           "fails its check",
+                           {dataPath, templatePath})
+                      : Tr("not every value of %1 would find its place in %2, and %3 "
+                           "particulars fail their checks",
+                           {dataPath, templatePath, count});
 }
 
 std::vector<std::string> CheckFindingLines(const word::FillReport& report,

@@ -20,6 +20,8 @@ struct ReportText {
 
   // The value in double quotes, shortened with "..."; bytes that do not convert stay as they are.
   std::string Quoted(const std::string& value) const;
+  // The same without the quotes.
+  std::string Shown(const std::string& value) const;
 };
 
 // One line for each value whose bookmark the template lacks, then the summary ("3 values of
@@ -27,6 +29,16 @@ struct ReportText {
 std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
                                             const std::string& dataPath,
                                             const std::string& templatePath);
+
+// One line for each particular that fails its check ("line 15: the SNILS 642-709-548 08 fails
+// its check number (it would be 07)"), then the summary; nothing when every one passes.
+std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
+                                         const std::string& dataPath);
+
+// A checking run's last line: whether every value would find its place, and how many
+// particulars fail their checks.
+std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,
+                         const std::string& dataPath, const std::string& templatePath);
 
 // A checking run's findings, one line each, in the order the fill met them, then the failure
 // that would stop the fill, if any. Empty when the fill would put every value in place.

@@ -120,9 +120,13 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
 Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcome,
                         const Options& options, const text::CodePage& dataCodePage,
                         const text::CodePage& fileNameCodePage) {
-  Unplaced unplaced{UnplacedValueLines(report, {dataCodePage, fileNameCodePage}, options.dataPath,
+  const ReportText text{dataCodePage, fileNameCodePage};
+  Unplaced unplaced{UnplacedValueLines(report, text, options.dataPath,
                                        TemplatePath(options.dataPath, fileNameCodePage)),
                     outcome.status};
+  // The particulars that fail their checks, written as given, are told beside them.
+  const std::vector<std::string> particulars = ParticularLines(report, text, options.dataPath);
+  unplaced.lines.insert(unplaced.lines.end(), particulars.begin(), particulars.end());
   // With --strict a fill that left values without a place ends with a status of its own.
   if (unplaced.status == kExitFilled && options.strict && !unplaced.lines.empty()) {
     unplaced.status = kExitUnplaced;

@@ -43,7 +43,8 @@ struct Finished {
 Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options,
                     const std::string& outputPath);
 
-// The lines that report the values without a place, and the status that --strict makes of it.
+// The lines that report the values without a place and the particulars that fail their checks,
+// and the status that --strict makes of them.
 struct Unplaced {
   std::vector<std::string> lines;
   int status;

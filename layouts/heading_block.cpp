@@ -18,9 +18,11 @@ void WriteToday(FillContext& fill, std::string_view bookmark) {
 void FillPerson(FillContext& fill, OtherParty otherParty) {
   InsertAfterBookmark(fill, "KadUses", ReadValueLine(fill));
   const std::string a = ReadValueLine(fill);
+  const long aLine = fill.data.LineNumber();
   const std::string b = ReadValueLine(fill);
   if (b.empty()) {
     InsertAfterBookmark(fill, "SNILS", a);
+    CheckParticularLine(fill, ParticularKind::kSnils, a, aLine);
     InsertAfterBookmark(fill, "UsesDoc", kDash);
     InsertAfterBookmark(fill, "UsesAdr", kDash);
   } else {
@@ -36,8 +38,8 @@ void FillPerson(FillContext& fill, OtherParty otherParty) {
 
 void FillOrganisation(FillContext& fill, OtherParty otherParty) {
   InsertAfterBookmark(fill, "Uses", ReadValueLine(fill));
-  InsertAfterBookmark(fill, "UsesINN", ReadValueLine(fill));
-  InsertAfterBookmark(fill, "UsesOGRN", ReadValueLine(fill));
+  InsertParticular(fill, "UsesINN", ParticularKind::kInn, ReadValueLine(fill));
+  InsertParticular(fill, "UsesOGRN", ParticularKind::kOgrn, ReadValueLine(fill));
   if (otherParty == OtherParty::kDash) {
     for (std::string_view name : {"KadUses", "SNILS", "UsesDoc", "UsesAdr"}) {
       InsertAfterBookmark(fill, name, kDash);
@@ -72,7 +74,7 @@ RememberedTexts FillHeadingLines1To17(FillContext& fill, OtherParty otherParty) 
   InsertAfterBookmark(fill, "KadInFIO", remembered.kadInFio);
   InsertAfterBookmark(fill, "KadInNReg", ReadValueLine(fill));
   remembered.kadInSnils = ReadValueLine(fill);
-  InsertAfterBookmark(fill, "KadInSNILS", remembered.kadInSnils);
+  InsertParticular(fill, "KadInSNILS", ParticularKind::kSnils, remembered.kadInSnils);
   remembered.kadInSro = ReadValueLine(fill);
   InsertAfterBookmark(fill, "KadInSRO", remembered.kadInSro);
   InsertAfterBookmark(fill, "CK", ReadValueLine(fill));

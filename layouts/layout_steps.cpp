@@ -20,6 +20,22 @@ void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::stri
   }
 }
 
+void InsertParticular(FillContext& fill, std::string_view bookmark, ParticularKind kind,
+                      std::string_view text) {
+  InsertAfterBookmark(fill, bookmark, text);
+  CheckParticularLine(fill, kind, text);
+}
+
+void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value,
+                         std::optional<long> line) {
+  if (fill.report == nullptr || value.empty() || value == "-") return;
+  if (const std::optional<ParticularFailure> failure = CheckParticular(kind, value)) {
+    fill.report->AddAtLine(line.value_or(fill.data.LineNumber()),
+                           word::FillReport::Kind::kParticular,
+                           ParticularFailureText(*failure, "%1"), std::string(value));
+  }
+}
+
 void NoteNoBookmark(FillContext& fill, std::string_view bookmark, std::string_view text) {
   if (fill.report != nullptr) {
     fill.report->Add(word::FillReport::Kind::kNoBookmark, std::string(bookmark), std::string(text));

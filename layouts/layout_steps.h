@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "layouts/layout.h"
+#include "layouts/particulars.h"
 
 namespace layouts {
 
@@ -15,6 +17,15 @@ const std::string& ReadValueLine(FillContext& fill);
 
 // Inserts text after the bookmark (house and flat), or writes nothing when it is missing.
 void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
+// Inserts a particular after its bookmark, as InsertAfterBookmark, and notes in the fill's
+// report when it fails the check of its kind. The value stands as given either way.
+void InsertParticular(FillContext& fill, std::string_view bookmark, ParticularKind kind,
+                      std::string_view text);
+// Notes in the fill's report a particular of the data file that fails the check of its kind,
+// at the data line it was read from (the current one unless given); an empty value or a dash
+// (nothing given) is not checked.
+void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value,
+                         std::optional<long> line = std::nullopt);
 // Notes in the fill's report a text that found no place, because its bookmark is missing.
 void NoteNoBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
 

@@ -72,6 +72,14 @@ expect 5 err "housefill: заполнение остановилось на ст
 run C "$bin/housefill" --output="$work/en.docx" "$work/house.txt"
 expect 5 err "housefill: the fill stopped at line 23 of the data file $work/house.txt: table 2, row 2, column 4: The requested member of the collection does not exist. (column 4 asked for, row 2 of table 2 has 3 cells)"
 
+# A particular that fails its check: the check and the fill name it in Russian.
+sed 's/^123-456-789 64\r$/123-456-789 46\r/' "$examples/house/house.txt" >"$work/snils.txt"
+cp "$examples/house/house.doc" "$work/snils.doc"
+run ru_RU.UTF-8 "$bin/housefill" --check "$work/snils.txt" 1
+expect 1 out "строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
+run ru_RU.UTF-8 "$bin/housefill" --strict "$work/snils.txt" 1
+expect 7 err "housefill: строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
+
 # The system's text for a missing data file stays as it stands.
 run ru_RU.UTF-8 "$bin/housefill" --trace "$work/missing.txt" 1
 expect 4 err "housefill: File not found: $work/missing.txt"

@@ -1,6 +1,7 @@
 // What a fill did not put in place, gathered while it runs and reported when it ends: values
 // whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, row
-// pieces beyond the columns typed, and where the data ended early.
+// pieces beyond the columns typed, and where the data ended early; and the particulars that
+// fail their checks, in every fill.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,9 @@ class FillReport {
     kShortRow,       // where: the table, row and column beyond the row's cells
     kDroppedPieces,  // where: the table; value: the pieces not typed
     kEarlyEnd,       // where: the section in which the data ended
+    // A particular (SNILS, INN, OGRN, cadastral number) that fails its check; where: why, with
+    // %1 standing for the value; value: the value as the data file gives it.
+    kParticular,
   };
   struct Entry {
     Kind kind;
@@ -29,6 +33,8 @@ class FillReport {
   // Where the lines come from while the data file is open; without one they read 0.
   void SetLineSource(std::function<long()> currentLine) { currentLine_ = std::move(currentLine); }
   void Add(Kind kind, std::string where, std::string value = {});
+  // The same for a value read from an earlier line than the current one.
+  void AddAtLine(long line, Kind kind, std::string where, std::string value = {});
 
   const std::vector<Entry>& Entries() const { return entries_; }
   size_t Count(Kind kind) const;

@@ -34,7 +34,7 @@ void FillTypeSwitch(FillContext& fill) {
   } else if (type == 2 || type == 3) {
     InsertAfterBookmark(fill, type == 2 ? "Type2" : "Type3", "V");
     fill.data.ReadDataLine();
-    InsertAfterBookmark(fill, "KadNumFlat", fill.data.CurrentLine());
+    InsertParticular(fill, "KadNumFlat", ParticularKind::kCadastralNumber, fill.data.CurrentLine());
     InsertAfterBookmark(fill, "KadNumFlat2", "-");
   }
 }

@@ -48,7 +48,8 @@ void FillTypeSwitch(FillContext& fill) {
   } else {
     InsertAfterBookmark(fill, "Type2", "V");
     fill.data.ReadDataLine();
-    InsertAfterBookmark(fill, "KadNumHouse", fill.data.CurrentLine());
+    InsertParticular(fill, "KadNumHouse", ParticularKind::kCadastralNumber,
+                     fill.data.CurrentLine());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "layouts/object/object_layout.h"
 
 #include <array>
+#include <optional>
 
 #include "datafile/row_line.h"
 #include "i18n/translation.h"
@@ -11,16 +12,28 @@
 namespace layouts::object {
 namespace {
 
-constexpr std::array<std::string_view, 8> kLines1To8 = {
-    "KadNumber", "KadUses",    "KadInName",  "KadInAtestat",
-    "KadInTel",  "KadInAdres", "KadInNameS", "Date1",
+// A line typed over its bookmark, and the kind of particular it holds, if it is one.
+struct PlainValue {
+  std::string_view bookmark;
+  std::optional<ParticularKind> particular = std::nullopt;
 };
-constexpr std::array<std::string_view, 4> kLines10To13 = {
-    "Conclusion",
-    "KadInNReg",
-    "KadInSNILS",
-    "KadInSRO",
-};
+
+constexpr std::array<PlainValue, 8> kLines1To8 = {{
+    {"KadNumber", ParticularKind::kCadastralNumber},
+    {"KadUses"},
+    {"KadInName"},
+    {"KadInAtestat"},
+    {"KadInTel"},
+    {"KadInAdres"},
+    {"KadInNameS"},
+    {"Date1"},
+}};
+constexpr std::array<PlainValue, 4> kLines10To13 = {{
+    {"Conclusion"},
+    {"KadInNReg"},
+    {"KadInSNILS", ParticularKind::kSnils},
+    {"KadInSRO"},
+}};
 
 void SelectAndType(FillContext& fill, std::string_view bookmark, std::string_view text) {
   if (!layouts::InsertIntoBookmarkName(fill.word, fill.codePage,
@@ -29,8 +42,12 @@ void SelectAndType(FillContext& fill, std::string_view bookmark, std::string_vie
   }
 }
 
-void FillPlainValues(FillContext& fill, std::span<const std::string_view> bookmarks) {
-  for (std::string_view bookmark : bookmarks) SelectAndType(fill, bookmark, ReadValueLine(fill));
+void FillPlainValues(FillContext& fill, std::span<const PlainValue> values) {
+  for (const PlainValue& value : values) {
+    const std::string& line = ReadValueLine(fill);
+    SelectAndType(fill, value.bookmark, line);
+    if (value.particular) CheckParticularLine(fill, *value.particular, line);
+  }
 }
 
 void FillDocumentList(FillContext& fill, const std::string& line) {
