@@ -87,13 +87,17 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
   }
 #endif
 #ifdef _WIN32
-  // The engine reads no legacy template on Windows; Word does.
-  if (run.failure && backend.engine != nullptr) {
+  // The way out that a failure calls for: Word for a legacy template that the engine does not
+  // read on Windows, the engine where Word is missing.
+  if (run.failure) {
     try {
       std::rethrow_exception(run.failure);
     } catch (const std::exception& e) {
       if (layouts::CausedBy<word::DocxWord::LegacyTemplateOnWindows>(e)) {
         run.message = Tr("%1; or fill it in Word (without --engine=docx)", {run.message});
+      } else if (layouts::CausedBy<word::ComWord::WordUnavailable>(e)) {
+        run.message = Tr("%1; with --engine=docx the program fills the template without Word",
+                         {run.message});
       }
     } catch (...) {
     }

@@ -148,6 +148,13 @@ void ComWord::Connect() {
     result = CoCreateInstance(kWordApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                               reinterpret_cast<void**>(&application));
   }
+  if (result == REGDB_E_CLASSNOTREG || result == CO_E_SERVER_EXEC_FAILURE ||
+      result == E_ACCESSDENIED || result == CO_E_APPNOTFOUND) {
+    // Said in words, with the code in brackets for the administrator.
+    throw WordUnavailable(
+        i18n::Tr("Microsoft Word is not installed on this computer, or cannot be started (%1)",
+                 {SystemText(result)}));
+  }
   if (FAILED(result))
     throw WordError(i18n::Tr("cannot reach or start Word: %1", {SystemText(result)}));
   application_ = application;

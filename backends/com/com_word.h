@@ -21,6 +21,12 @@ struct MessageFilter;
 
 class ComWord : public WordConnection {
  public:
+  // Connect's failure when Word is not installed, or the system does not let it start.
+  class WordUnavailable : public WordError {
+   public:
+    using WordError::WordError;
+  };
+
   ComWord();
   // Releases Word's application object without asking Word to quit.
   ~ComWord() override;

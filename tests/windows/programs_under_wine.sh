@@ -194,6 +194,21 @@ case "$case_name" in
     [ -f "$saved" ] || fail "the running stand-in saved no document"
     ;;
 
+  no_word)
+    # No Word on this computer: the box says so in a sentence, keeps the code in brackets and
+    # names the way out; the program ends with status 3.
+    cp "$examples/house/house.txt" "$examples/house/house.doc" "$work/"
+    wine reg delete 'HKCR\CLSID\{000209FF-0000-0000-C000-000000000046}' /f >/dev/null 2>&1 || true
+    wine reg delete 'HKCR\Word.Application' /f >/dev/null 2>&1 || true
+    run_program_with_box housefill "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 3 ] || fail "housefill without Word ended with $status, not 3"
+    grep -qF "Microsoft Word не установлен на этом компьютере или не может быть запущен (" \
+      <<<"$(stderr_text)" || fail "Word's absence is not said in words: $(stderr_text)"
+    grep -qF "0x80040154" <<<"$(stderr_text)" || fail "no code for the administrator: $(stderr_text)"
+    grep -qF "; с --engine=docx программа заполняет шаблон без Word" <<<"$(stderr_text)" ||
+      fail "no way out named: $(stderr_text)"
+    ;;
+
   template_missing)
     # The template cannot be opened: the box says why, Word is not made visible, the data file
     # is not opened, the program ends with status 3.
