@@ -1,6 +1,7 @@
 // What a fill did not put in place, gathered while it runs and reported when it ends: values
-// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, row
-// pieces beyond the columns typed, and where the data ended early.
+// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, the
+// requests that the document refuses, row pieces beyond the columns typed, and where the data
+// ended early.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@ class FillReport {
     kShortRow,       // where: the table, row and column beyond the row's cells
     kDroppedPieces,  // where: the table; value: the pieces not typed
     kEarlyEnd,       // where: the section in which the data ended
+    kRefused,        // where: the refusal that the fill would stop on, its place first
   };
   struct Entry {
     Kind kind;
