@@ -6,12 +6,12 @@
 #include <functional>
 #include <map>
 
-#include "app/console_front.h"
 #include "app/exit_status.h"
 #include "layouts/flat/flat_layout.h"
 #include "layouts/house/house_layout.h"
 #include "layouts/object/object_layout.h"
 #include "tests/support/docx_fixture.h"
+#include "tests/support/front_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 using testing_support::BookmarkEnd;
 using testing_support::BookmarkStart;
 using testing_support::Cp1251;
+using testing_support::FrontRun;
 using testing_support::Paragraph;
+using testing_support::RunFront;
 using testing_support::TextRun;
 
 const app::Program kHouseFill{"housefill", &layouts::house::FillHouseDocument, true};
@@ -68,33 +70,13 @@ std::string GappyHouseTemplate() {
   return testing_support::DocxBytes(body);
 }
 
-struct CheckRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The console front run in this process, with its standard output and error.
-CheckRun RunFront(const app::Program& program, std::vector<std::string> args) {
-  args.insert(args.begin(), program.name);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  CheckRun run;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  run.status = app::RunConsoleFront(program, static_cast<int>(argv.size()), argv.data());
-  run.out = testing::internal::GetCapturedStdout();
-  run.err = testing::internal::GetCapturedStderr();
-  return run;
-}
-
 struct Folder {
   Folder(const std::vector<std::string>& lines, const std::string& templateBytes)
       : data("house.txt", Joined(lines)), templateBytes(templateBytes) {
     if (!templateBytes.empty()) testing_support::WriteFileBytes(Path("house.doc"), templateBytes);
   }
   fs::path Path(const std::string& name) const { return data.Path().parent_path() / name; }
-  CheckRun Check() const { return RunFront(kHouseFill, {"--check", data.PathString()}); }
+  FrontRun Check() const { return RunFront(kHouseFill, {"--check", data.PathString()}); }
   // Nothing beside the data file and the template, which is as it was.
   void ExpectNothingWritten() const {
     size_t files = 0;
@@ -126,7 +108,7 @@ TEST(Check, ReportsMissingBookmarksTablesCellsAndDroppedPieces) {
   lines.insert(section3 + 2, "a;b;c;d;e;f");
   const Folder folder(lines, GappyHouseTemplate());
 
-  const CheckRun run = folder.Check();
+  const FrontRun run = folder.Check();
   EXPECT_EQ(run.status, app::kExitCheckFound) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string at = "line " + std::to_string(rowLine) + ": ";
@@ -168,7 +150,7 @@ TEST(Check, NamesWhereTheFillWouldStopOrTheDataEnds) {
   };
   for (const auto& c : cases) {
     const Folder folder(c.lines, GappyHouseTemplate());
-    const CheckRun run = folder.Check();
+    const FrontRun run = folder.Check();
     EXPECT_EQ(run.status, app::kExitCheckFound) << c.name << ": " << run.err;
     EXPECT_NE(run.out.find(c.finding), std::string::npos) << c.name << ":\n" << run.out;
     EXPECT_NE(run.out.find("not every value of"), std::string::npos) << c.name;
@@ -178,14 +160,14 @@ TEST(Check, NamesWhereTheFillWouldStopOrTheDataEnds) {
 
 TEST(Check, FilesThatCannotBeReadKeepTheirStatus) {
   const Folder noTemplate(HouseLines(), "");
-  const CheckRun a = noTemplate.Check();
+  const FrontRun a = noTemplate.Check();
   EXPECT_EQ(a.status, app::kExitTemplate);
   EXPECT_NE(a.err.find("cannot open the template"), std::string::npos) << a.err;
   EXPECT_EQ(a.out, "");
 
   const Folder noData(HouseLines(), GappyHouseTemplate());
   fs::remove(noData.data.Path());
-  const CheckRun b = noData.Check();
+  const FrontRun b = noData.Check();
   EXPECT_EQ(b.status, app::kExitDataFile);
   EXPECT_NE(b.err.find("File not found"), std::string::npos) << b.err;
 }
@@ -281,13 +263,13 @@ struct Pair {
         flag(program.readsOptionFlag ? std::vector<std::string>{"1"} : std::vector<std::string>{}) {
     testing_support::WriteFileBytes(data.Path().parent_path() / "plan.doc", templateBytes);
   }
-  CheckRun Run(std::vector<std::string> options) const {
+  FrontRun Run(std::vector<std::string> options) const {
     options.push_back(data.PathString());
     options.insert(options.end(), flag.begin(), flag.end());
     return RunFront(program, options);
   }
-  CheckRun Check() const { return Run({"--check"}); }
-  CheckRun Fill() const {
+  FrontRun Check() const { return Run({"--check"}); }
+  FrontRun Fill() const {
     return Run({"--engine=docx", "--output=" + (data.Path().parent_path() / "out.docx").string()});
   }
 };
@@ -352,8 +334,8 @@ std::vector<AgreementCase> AgreementCases() {
 // stops with status 5, the first one on the same line with the same message.
 void ExpectAgreement(const AgreementCase& c) {
   const Pair pair(c.program, c.lines, c.templateBytes);
-  const CheckRun fill = pair.Fill();
-  const CheckRun check = pair.Check();
+  const FrontRun fill = pair.Fill();
+  const FrontRun check = pair.Check();
   const std::vector<std::string> refusals = LinesWith(check.out, ": the fill would stop here: ");
   if (c.stop.empty()) {
     EXPECT_EQ(fill.status, app::kExitFilled) << fill.err;
@@ -392,7 +374,7 @@ TEST(Check, NamesEveryRefusalInTheOrderTheFillMeetsThem) {
   const Pair pair(kHouseFill, lines,
                   testing_support::DocxBytes(StartOnly(1, "Date1") + Table(Row(2)) +
                                              Table(Row(6, 2, kRestart) + Row(6, 2, ""))));
-  const CheckRun check = pair.Check();
+  const FrontRun check = pair.Check();
   EXPECT_EQ(check.status, app::kExitCheckFound) << check.err;
   const std::vector<std::string> refusals = LinesWith(check.out, "the fill would stop here");
   // Then tables 4, 6, 19, 20 and 22, which the template lacks as well.
