@@ -40,7 +40,8 @@ bool CheckWord::Run(Request&& request) {
     request();
     return true;
   } catch (const WordError& e) {
-    // Named as the layouts name a failing request, so that the text is the fill's own.
+    // Named as the layouts name a failing request (their fill_failure.h), so that the text is
+    // the fill's own; the test that runs check and fill on the same pairs holds the two alike.
     std::string place;
     std::string key;
     if (!bookmark_.empty()) {
