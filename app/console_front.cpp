@@ -39,8 +39,8 @@ int Fail(const Program& program, int status, const std::string& message) {
   }
 }
 
-// A checking run: the fill against the template's read-only view; what it would not put in
-// place goes to standard output, one line each, then the verdict.
+// A checking run: the fill on the engine's own copy of the template, which is never written;
+// what it would not put in place goes to standard output, one line each, then the verdict.
 int Check(const Program& program, const Options& options, const text::CodePage& codePage) {
   if (options.engine == Engine::kTrace || options.engine == Engine::kWriter) {
     return Fail(program, kExitUsage,

@@ -14,6 +14,11 @@ std::string AtLine(long line, const std::string& finding) {
   return Tr("line %1: %2", {std::to_string(line), finding});
 }
 
+// Where the fill would stop, with the message it would stop on.
+std::string StopLine(long line, const std::string& failure) {
+  return AtLine(line, Tr("the fill would stop here: %1", {failure}));
+}
+
 std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
   switch (e.kind) {
     case Kind::kNoBookmark:
@@ -31,6 +36,8 @@ std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
                                {e.where, text.Quoted(e.value)}));
     case Kind::kEarlyEnd:
       return AtLine(e.line, Tr("the data ends early, %1", {e.where}));
+    case Kind::kRefused:
+      return StopLine(e.line, e.where);
     case Kind::kParticular:
       return AtLine(e.line, i18n::Substitute(e.where, {text.Shown(e.value)}));
   }
@@ -124,7 +131,7 @@ std::vector<std::string> CheckFindingLines(const word::FillReport& report,
   std::vector<std::string> lines;
   for (const word::FillReport::Entry& e : report.Entries()) lines.push_back(Finding(e, text));
   if (outcome.status != 0) {
-    lines.push_back(AtLine(outcome.lastLine, Tr("the fill would stop here: %1", {outcome.cause})));
+    lines.push_back(StopLine(outcome.lastLine, outcome.cause));
   } else if (outcome.earlyStop && report.Count(Kind::kEarlyEnd) == 0) {
     lines.push_back(AtLine(outcome.lastLine, Tr("the data ends early")));
   }

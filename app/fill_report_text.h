@@ -40,8 +40,9 @@ std::vector<std::string> ParticularLines(const word::FillReport& report, const R
 std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,
                          const std::string& dataPath, const std::string& templatePath);
 
-// A checking run's findings, one line each, in the order the fill met them, then the failure
-// that would stop the fill, if any. Empty when the fill would put every value in place.
+// A checking run's findings, one line each, in the order the fill met them (each refused request
+// with the message the fill would stop on), then the failure that stopped the check itself, if
+// any. Empty when the fill would put every value in place.
 std::vector<std::string> CheckFindingLines(const word::FillReport& report,
                                            const RunOutcome& outcome, const ReportText& text);
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "app/console_front.h"
 #include "app/exit_status.h"
 #include "layouts/object/object_layout.h"
 #include "tests/support/docx_fixture.h"
+#include "tests/support/front_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::BookmarkEnd;
 using testing_support::BookmarkStart;
+using testing_support::FrontRun;
 using testing_support::Paragraph;
 using testing_support::TextRun;
 
@@ -57,12 +58,6 @@ const std::vector<std::string> kObjectData = {"77:01:0001001:1234",
                                               "#3",
                                               "1;56,3;0,1"};
 
-struct FrontRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // A folder with obj.txt and, unless left out, its template obj.doc.
 struct Folder {
   explicit Folder(const std::string& templateBytes)
@@ -71,18 +66,8 @@ struct Folder {
   }
   fs::path Path(const std::string& name) const { return data.Path().parent_path() / name; }
   FrontRun Fill(std::vector<std::string> options = {}) const {
-    std::vector<std::string> args = {"objectfill"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back(data.PathString());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    FrontRun run;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    run.status = app::RunConsoleFront(kObjectFill, static_cast<int>(argv.size()), argv.data());
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
-    return run;
+    options.push_back(data.PathString());
+    return testing_support::RunFront(kObjectFill, options);
   }
   // The filled document's main part; the package must keep every rule its template keeps.
   std::string FilledXml(const std::string& name = "obj.filled.docx") const {

@@ -1,7 +1,7 @@
 // What a fill did not put in place, gathered while it runs and reported when it ends: values
-// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, row
-// pieces beyond the columns typed, and where the data ended early; and the particulars that
-// fail their checks, in every fill.
+// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, the
+// requests that the document refuses, row pieces beyond the columns typed, and where the data
+// ended early; and the particulars that fail their checks, in every fill.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@ class FillReport {
     kShortRow,       // where: the table, row and column beyond the row's cells
     kDroppedPieces,  // where: the table; value: the pieces not typed
     kEarlyEnd,       // where: the section in which the data ended
+    kRefused,        // where: the refusal that the fill would stop on, its place first
     // A particular (SNILS, INN, OGRN, cadastral number) that fails its check; where: why, with
     // %1 standing for the value; value: the value as the data file gives it.
     kParticular,

@@ -1,81 +1,177 @@
 #include "backends/check/check_word.h"
 
 #include "i18n/translation.h"
-#include "word/word_connection.h"
 
 namespace word {
+namespace {
 
 using text::CodePage;
 using text::ShownText;
 
+std::string CellPlace(int32_t table, int32_t row, int32_t column) {
+  return i18n::Tr("table %1, row %2, column %3",
+                  {std::to_string(table), std::to_string(row), std::to_string(column)});
+}
+
+std::string TablePlace(int32_t table) {
+  return i18n::Tr("table %1", {std::to_string(table)});
+}
+
+}  // namespace
+
 CheckWord::CheckWord(const CodePage& fileNameCodePage, FillReport& report)
     : engine_(fileNameCodePage), charset_(fileNameCodePage), report_(report) {}
 
+void CheckWord::AtBookmark(std::u16string_view name) {
+  bookmark_ = ShownText(charset_, name);
+}
+
+void CheckWord::AtCell(int32_t table, int32_t row, int32_t column) {
+  bookmark_.clear();
+  table_ = table;
+  row_ = row;
+  column_ = column;
+}
+
+template <typename Request>
+bool CheckWord::Run(Request&& request) {
+  try {
+    request();
+    return true;
+  } catch (const WordError& e) {
+    // Named as the layouts name a failing request (their fill_failure.h), so that the text is
+    // the fill's own; the test that runs check and fill on the same pairs holds the two alike.
+    std::string place;
+    std::string key;
+    if (!bookmark_.empty()) {
+      place = i18n::Tr("bookmark \"%1\": %2", {bookmark_, e.what()});
+      key = "bookmark " + bookmark_;
+    } else {
+      place = (row_ > 0 ? CellPlace(table_, row_, column_) : TablePlace(table_)) + ": " + e.what();
+      // A missing table once, a column of a table once, however many rows meet it.
+      key = "table " + std::to_string(table_);
+      if (row_ > 0 && missingTables_.count(table_) == 0)
+        key += " column " + std::to_string(column_);
+    }
+    if (refusedAt_.insert(key).second) report_.Add(FillReport::Kind::kRefused, place);
+    return false;
+  }
+}
+
+void CheckWord::NoteIfNoBookmark(std::u16string_view name) {
+  if (!engine_.BookmarksExists(name)) {
+    report_.Add(FillReport::Kind::kNoBookmark, ShownText(charset_, name));
+  }
+}
+
+bool CheckWord::HasTable(int32_t table) {
+  if (engine_.TableRowCells(table)) return true;
+  if (missingTables_.insert(table).second) {
+    report_.Add(FillReport::Kind::kNoTable, TablePlace(table));
+  }
+  return false;
+}
+
+void CheckWord::NoteIfShortRow(int32_t table, int32_t row, int32_t column) {
+  const std::vector<size_t> rows = engine_.TableRowCells(table).value_or(std::vector<size_t>{});
+  const bool rowThere = row >= 1 && static_cast<size_t>(row) <= rows.size();
+  if (rowThere && column >= 1 && static_cast<size_t>(column) <= rows[row - 1]) return;
+  // Once for each column of a table, however many rows miss it.
+  if (shortColumns_.emplace(table, column).second) {
+    report_.Add(FillReport::Kind::kShortRow, CellPlace(table, row, column));
+  }
+}
+
+bool CheckWord::LandInRow(int32_t table, int32_t row) {
+  const std::optional<std::vector<size_t>> rows = engine_.TableRowCells(table);
+  if (!rows || row < 1 || static_cast<size_t>(row) > rows->size()) return false;
+  const size_t cells = (*rows)[row - 1];
+  for (size_t column = 1; column <= cells; ++column) {
+    try {
+      engine_.TableCellSelect(table, row, static_cast<int32_t>(column));
+      return true;
+    } catch (const WordError&) {
+      // covered by a merged cell: the next one
+    }
+  }
+  return false;
+}
+
 bool CheckWord::BookmarksExists(std::u16string_view name) {
+  AtBookmark(name);
   return engine_.BookmarksExists(name);
 }
 
-void CheckWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view) {
-  if (!engine_.BookmarksExists(name)) {
-    report_.Add(FillReport::Kind::kNoBookmark, ShownText(charset_, name));
-  }
+void CheckWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+  // The selection stays where it was, whatever the engine answers.
+  AtBookmark(name);
+  NoteIfNoBookmark(name);
+  Run([&] { engine_.BookmarkRangeInsertAfter(name, text); });
 }
 
 void CheckWord::BookmarkSelect(std::u16string_view name) {
-  selectedTable_ = 0;
-  if (!engine_.BookmarksExists(name)) {
-    report_.Add(FillReport::Kind::kNoBookmark, ShownText(charset_, name));
-  }
-}
-
-std::vector<size_t>* CheckWord::Rows(int32_t table) {
-  if (missingTables_.count(table) != 0) return nullptr;
-  if (auto found = tables_.find(table); found != tables_.end()) return &found->second;
-  std::optional<std::vector<size_t>> cells = engine_.TableRowCells(table);
-  if (!cells) {
-    missingTables_.insert(table);
-    report_.Add(FillReport::Kind::kNoTable, i18n::Tr("table %1", {std::to_string(table)}));
-    return nullptr;
-  }
-  return &tables_.emplace(table, std::move(*cells)).first->second;
+  AtBookmark(name);
+  NoteIfNoBookmark(name);
+  footing_ = Run([&] { engine_.BookmarkSelect(name); }) ? Footing::kLanded : Footing::kLost;
 }
 
 int32_t CheckWord::TableRowsCount(int32_t table) {
-  const std::vector<size_t>* rows = Rows(table);
+  AtCell(table, 0, 0);
+  HasTable(table);
   // A table that is not there reads as one row, so that the fill goes on to its next rows.
-  return rows == nullptr ? 1 : static_cast<int32_t>(rows->size());
+  int32_t rows = 1;
+  Run([&] { rows = engine_.TableRowsCount(table); });
+  return rows;
 }
 
 void CheckWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
-  selectedTable_ = 0;
-  const std::vector<size_t>* rows = Rows(table);
-  if (rows == nullptr) return;
-  selectedTable_ = table;
-  selectedRow_ = row < 1 ? 1 : static_cast<size_t>(row);
-  const bool rowThere = row >= 1 && static_cast<size_t>(row) <= rows->size();
-  if (rowThere && column >= 1 && static_cast<size_t>(column) <= (*rows)[selectedRow_ - 1]) return;
-  if (!rowThere) selectedTable_ = 0;
-  // Once for each column of a table, however many rows miss it.
-  if (shortColumns_.emplace(table, column).second) {
-    report_.Add(FillReport::Kind::kShortRow,
-                i18n::Tr("table %1, row %2, column %3",
-                         {std::to_string(table), std::to_string(row), std::to_string(column)}));
+  AtCell(table, row, column);
+  if (HasTable(table)) NoteIfShortRow(table, row, column);
+  if (Run([&] { engine_.TableCellSelect(table, row, column); })) {
+    footing_ = Footing::kLanded;
+  } else {
+    footing_ = LandInRow(table, row) ? Footing::kRowOnly : Footing::kLost;
   }
 }
 
-void CheckWord::TypeTextAtSelection(std::u16string_view) {
-  // The text was checked at the seam; the check writes nothing.
+template <typename Request>
+void CheckWord::AtSelection(Request&& request) {
+  if (footing_ != Footing::kLanded) return;
+  if (!Run(request)) footing_ = Footing::kLost;
+}
+
+template <typename Request>
+void CheckWord::AddingRows(Request&& request) {
+  if (footing_ == Footing::kLost) return;
+  footing_ = Run(request) ? Footing::kLanded : Footing::kLost;
+}
+
+void CheckWord::TypeTextAtSelection(std::u16string_view text) {
+  AtSelection([&] { engine_.SelectionTypeText(text); });
 }
 
 void CheckWord::SelectionInsertRowsBelow(int32_t numRows) {
-  SelectionInsertRows(numRows);
+  AddingRows([&] { engine_.SelectionInsertRowsBelow(numRows); });
 }
 
 void CheckWord::SelectionInsertRows(int32_t numRows) {
-  if (selectedTable_ == 0 || numRows < 1) return;
-  // New rows are like the selected one.
-  std::vector<size_t>& rows = tables_.at(selectedTable_);
-  rows.insert(rows.end(), static_cast<size_t>(numRows), rows[selectedRow_ - 1]);
+  AddingRows([&] { engine_.SelectionInsertRows(numRows); });
+}
+
+void CheckWord::SelectionMoveRight(int32_t unit, int32_t count) {
+  AtSelection([&] { engine_.SelectionMoveRight(unit, count); });
+}
+
+void CheckWord::SelectionEndKey(int32_t unit) {
+  AtSelection([&] { engine_.SelectionEndKey(unit); });
+}
+
+void CheckWord::SelectionCollapse(int32_t direction) {
+  AtSelection([&] { engine_.SelectionCollapse(direction); });
+}
+
+void CheckWord::SelectionFontSubscript(int32_t value) {
+  AtSelection([&] { engine_.SelectionFontSubscript(value); });
 }
 
 }  // namespace word

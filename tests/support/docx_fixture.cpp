@@ -211,17 +211,40 @@ std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string
 }
 
 std::string DocxBytes(std::string_view bodyXml) {
+  return DocxBytesWithHeader(bodyXml, "");
+}
+
+std::string DocxBytesWithHeader(std::string_view bodyXml, std::string_view headerContent) {
   const std::string document =
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)" +
       std::string(bodyXml) +
       R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>)";
-  return ZipBytes({{"[Content_Types].xml", std::string(kContentTypes)},
-                   {"_rels/.rels", std::string(kRootRels)},
-                   {"word/_rels/document.xml.rels", std::string(kDocumentRels)},
-                   {"word/styles.xml", std::string(kStyles)},
-                   {"word/document.xml", document}});
+  std::string contentTypes(kContentTypes);
+  std::string documentRels(kDocumentRels);
+  std::map<std::string, std::string> parts;
+  if (!headerContent.empty()) {
+    const auto before = [](std::string& xml, std::string_view closing, std::string_view added) {
+      xml.insert(xml.rfind(closing), added);
+    };
+    before(contentTypes, "</Types>",
+           R"(<Override PartName="/word/header1.xml" ContentType="application/)"
+           R"(vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)");
+    before(documentRels, "</Relationships>",
+           R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/)"
+           R"(2006/relationships/header" Target="header1.xml"/>)");
+    parts["word/header1.xml"] =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)" +
+        std::string(headerContent) + "</w:hdr>";
+  }
+  parts["[Content_Types].xml"] = contentTypes;
+  parts["_rels/.rels"] = std::string(kRootRels);
+  parts["word/_rels/document.xml.rels"] = documentRels;
+  parts["word/styles.xml"] = std::string(kStyles);
+  parts["word/document.xml"] = document;
+  return ZipBytes(parts);
 }
 
 std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {

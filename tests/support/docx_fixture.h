@@ -12,6 +12,8 @@ namespace testing_support {
 // A .docx package whose word/document.xml holds bodyXml inside w:body, with the content types,
 // the relationships and a styles part beside it, as Word writes them.
 std::string DocxBytes(std::string_view bodyXml);
+// The same with a header, word/header1.xml, whose w:hdr holds headerContent (none when empty).
+std::string DocxBytesWithHeader(std::string_view bodyXml, std::string_view headerContent);
 // A ZIP archive of the given parts, name -> bytes.
 std::string ZipBytes(const std::map<std::string, std::string>& parts);
 // The same with the entries stored in the order given.
