@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "i18n/translation.h"
+#include "word/request_place.h"
 
 namespace layouts {
 
@@ -32,11 +32,8 @@ auto Naming(Describe&& describe, Request&& request) {
 // Runs the requests of one bookmark, naming it in a failure's message.
 template <typename Request>
 auto AtBookmark(std::string_view bookmark, Request&& request) {
-  return Naming(
-      [&](const std::string& cause) {
-        return i18n::Tr("bookmark \"%1\": %2", {bookmark, cause});
-      },
-      std::forward<Request>(request));
+  return Naming([&](const std::string& cause) { return word::FailureAtBookmark(bookmark, cause); },
+                std::forward<Request>(request));
 }
 
 // Runs the requests of one table cell (row 0: of the table itself), naming it in a failure's
@@ -44,13 +41,7 @@ auto AtBookmark(std::string_view bookmark, Request&& request) {
 template <typename Request>
 auto AtTableCell(int table, int row, int column, Request&& request) {
   return Naming(
-      [&](const std::string& cause) {
-        const std::string where =
-            row > 0 ? i18n::Tr("table %1, row %2, column %3",
-                               {std::to_string(table), std::to_string(row), std::to_string(column)})
-                    : i18n::Tr("table %1", {std::to_string(table)});
-        return where + ": " + cause;
-      },
+      [&](const std::string& cause) { return word::FailureAtCell(table, row, column, cause); },
       std::forward<Request>(request));
 }
 

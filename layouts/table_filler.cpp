@@ -7,6 +7,7 @@
 #include "datafile/section_search.h"
 #include "i18n/translation.h"
 #include "layouts/fill_failure.h"
+#include "word/request_place.h"
 
 namespace layouts {
 namespace {
@@ -22,8 +23,8 @@ void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine,
     if (i > columns) dropped += ';';
     dropped += pieces[i];
   }
-  report.Add(word::FillReport::Kind::kDroppedPieces,
-             i18n::Tr("table %1", {std::to_string(target.table)}), std::move(dropped));
+  report.Add(word::FillReport::Kind::kDroppedPieces, word::TablePlace(target.table),
+             std::move(dropped));
 }
 
 }  // namespace

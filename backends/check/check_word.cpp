@@ -1,23 +1,12 @@
 #include "backends/check/check_word.h"
 
 #include "i18n/translation.h"
+#include "word/request_place.h"
 
 namespace word {
-namespace {
 
 using text::CodePage;
 using text::ShownText;
-
-std::string CellPlace(int32_t table, int32_t row, int32_t column) {
-  return i18n::Tr("table %1, row %2, column %3",
-                  {std::to_string(table), std::to_string(row), std::to_string(column)});
-}
-
-std::string TablePlace(int32_t table) {
-  return i18n::Tr("table %1", {std::to_string(table)});
-}
-
-}  // namespace
 
 CheckWord::CheckWord(const CodePage& fileNameCodePage, FillReport& report)
     : engine_(fileNameCodePage), charset_(fileNameCodePage), report_(report) {}
@@ -39,15 +28,15 @@ bool CheckWord::Run(Request&& request) {
     request();
     return true;
   } catch (const WordError& e) {
-    // Named as the layouts name a failing request (their fill_failure.h), so that the text is
-    // the fill's own; the test that runs check and fill on the same pairs holds the two alike.
+    // Named as the layouts name a failing request, with the same words (word/request_place.h),
+    // so that the text is the fill's own.
     std::string place;
     std::string key;
     if (!bookmark_.empty()) {
-      place = i18n::Tr("bookmark \"%1\": %2", {bookmark_, e.what()});
+      place = FailureAtBookmark(bookmark_, e.what());
       key = "bookmark " + bookmark_;
     } else {
-      place = (row_ > 0 ? CellPlace(table_, row_, column_) : TablePlace(table_)) + ": " + e.what();
+      place = FailureAtCell(table_, row_, column_, e.what());
       // A missing table once, a column of a table once, however many rows meet it.
       key = "table " + std::to_string(table_);
       if (row_ > 0 && missingTables_.count(table_) == 0)
