@@ -14,7 +14,6 @@
 #include "app/fill_session.h"
 #include "app/short_date.h"
 #include "app/usage.h"
-#include "backends/check/check_word.h"
 #include "i18n/translation.h"
 #include "system/interruption.h"
 
@@ -37,34 +36,6 @@ int Fail(const Program& program, int status, const std::string& message) {
     if (end == std::string::npos) return status;
     start = end + 1;
   }
-}
-
-// A checking run: the fill on the engine's own copy of the template, which is never written;
-// what it would not put in place goes to standard output, one line each, then the verdict.
-int Check(const Program& program, const Options& options, const text::CodePage& codePage) {
-  if (options.engine == Engine::kTrace || options.engine == Engine::kWriter) {
-    return Fail(program, kExitUsage,
-                Tr("--check reads the template with the embedded engine; it takes no --trace or "
-                   "--engine=writer (see --help)"));
-  }
-  word::FillReport report;
-  word::CheckWord check(FileNameCodePage(), report);
-  RunEnvironment env{
-      check,  codePage, FileNameCodePage(), [] {}, [&] { return TodayShortDate(codePage); },
-      &report};
-  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
-  if (outcome.status == kExitTemplate || outcome.status == kExitDataFile) {
-    return Fail(program, outcome.status, outcome.message);
-  }
-  const std::string templatePath = TemplatePath(options.dataPath, FileNameCodePage());
-  const std::vector<std::string> findings =
-      CheckFindingLines(report, outcome, {codePage, FileNameCodePage()});
-  for (const std::string& line : findings) std::cout << line << "\n";
-  // Each finding but a failing particular is a value without its place.
-  const bool everyValuePlaced =
-      findings.size() == report.Count(word::FillReport::Kind::kParticular);
-  std::cout << CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath) << "\n";
-  return findings.empty() ? kExitFilled : kExitCheckFound;
 }
 
 }  // namespace
@@ -97,7 +68,13 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
-  if (options.check) return Check(program, options, *codePage);
+  if (options.check) {
+    const CheckResult check = RunCheck(program, options, *codePage, FileNameCodePage(),
+                                       [&] { return TodayShortDate(*codePage); });
+    if (!check.failure.empty()) return Fail(program, check.status, check.failure);
+    for (const std::string& line : check.report) std::cout << line << "\n";
+    return check.status;
+  }
 
   Backend backend;
   try {

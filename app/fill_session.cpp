@@ -4,6 +4,7 @@
 
 #include "app/exit_status.h"
 #include "app/fill_report_text.h"
+#include "backends/check/check_word.h"
 #include "backends/docx/docx_word.h"
 #include "backends/trace/trace_word.h"
 #include "i18n/translation.h"
@@ -96,8 +97,8 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
       if (layouts::CausedBy<word::DocxWord::LegacyTemplateOnWindows>(e)) {
         run.message = Tr("%1; or fill it in Word (without --engine=docx)", {run.message});
       } else if (layouts::CausedBy<word::ComWord::WordUnavailable>(e)) {
-        run.message = Tr("%1; with --engine=docx the program fills the template without Word",
-                         {run.message});
+        run.message =
+            Tr("%1; with --engine=docx the program fills the template without Word", {run.message});
       }
     } catch (...) {
     }
@@ -119,6 +120,36 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     run.message += "\n" + Tr("the document as filled up to there is written to %1", {outputPath});
   }
   return finished;
+}
+
+CheckResult RunCheck(const Program& program, const Options& options,
+                     const text::CodePage& dataCodePage, const text::CodePage& fileNameCodePage,
+                     layouts::Today today) {
+  CheckResult result;
+  if (options.engine == Engine::kTrace || options.engine == Engine::kWriter) {
+    result.status = kExitUsage;
+    result.failure =
+        Tr("--check reads the template with the embedded engine; it takes no --trace or "
+           "--engine=writer (see --help)");
+    return result;
+  }
+  word::FillReport report;
+  word::CheckWord check(fileNameCodePage, report);
+  RunEnvironment env{check, dataCodePage, fileNameCodePage, [] {}, std::move(today), &report};
+  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
+  if (outcome.status == kExitTemplate || outcome.status == kExitDataFile) {
+    result.status = outcome.status;
+    result.failure = outcome.message;
+    return result;
+  }
+  const std::string templatePath = TemplatePath(options.dataPath, fileNameCodePage);
+  result.report = CheckFindingLines(report, outcome, {dataCodePage, fileNameCodePage});
+  // Each finding but a failing particular is a value without its place.
+  const bool everyValuePlaced =
+      result.report.size() == report.Count(word::FillReport::Kind::kParticular);
+  result.status = result.report.empty() ? kExitFilled : kExitCheckFound;
+  result.report.push_back(CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath));
+  return result;
 }
 
 Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcome,

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/exit_status.h"
 #include "app/fill_session.h"
+#include "app/report_window_windows.h"
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "i18n/translation.h"
@@ -200,6 +201,23 @@ class Form1 {
   int status_ = kExitFilled;
 };
 
+// A checking run: the engine reads the template and Word is not started. The report goes to
+// standard output and the failure to standard error when they reach someone; a program started
+// from Explorer shows either in a window of its own.
+int RunCheckFront(const Program& program, const Options& options, const text::CodePage& codePage) {
+  const CheckResult check = RunCheck(program, options, codePage, codePage,
+                                     [&codePage] { return TodayShortDate(codePage); });
+  std::string text;
+  for (const std::string& line : check.report) text += line + "\n";
+  if (!check.failure.empty()) text = ApplicationTitle() + ": " + check.failure + "\n";
+  if (HasStandardOutput()) {
+    (check.failure.empty() ? std::cout : std::cerr) << text << std::flush;
+  } else {
+    ShowReportWindow(ApplicationTitle(), text);
+  }
+  return check.status;
+}
+
 }  // namespace
 
 int RunWindowsFront(const Program& program) {
@@ -215,8 +233,9 @@ int RunWindowsFront(const Program& program) {
           Tr("--codepage is not available on Windows: data files are read in the system's ANSI "
              "code page"));
     }
-    if (options.check) throw UsageError(Tr("--check is not available on Windows"));
-    if (!options.help && !options.version) backend = MakeBackend(options, codePage);
+    if (!options.help && !options.version && !options.check) {
+      backend = MakeBackend(options, codePage);
+    }
   } catch (const UsageError& e) {
     ShowErrorBox(nullptr, Tr("%1 (see --help)", {e.what()}));
     return kExitUsage;
@@ -227,6 +246,7 @@ int RunWindowsFront(const Program& program) {
     MessageBoxA(nullptr, text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONINFORMATION);
     return kExitFilled;
   }
+  if (options.check) return RunCheckFront(program, options, codePage);
   if (!apartment.Ok()) {
     ShowErrorBox(nullptr, Tr("COM cannot be initialised for the main thread"));
     return kExitTemplate;

@@ -194,6 +194,39 @@ case "$case_name" in
     [ -f "$saved" ] || fail "the running stand-in saved no document"
     ;;
 
+  check_complete)
+    # --check with its output redirected: the report on standard output, status 0, Word never
+    # started (the stand-in records no call).
+    cp "$examples/house/house.txt" "$examples/house/house.doc" "$work/"
+    register_stand_in
+    run_program housefill --check "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 0 ] || fail "housefill --check ended with $status: $(stderr_text)"
+    grep -qF "каждое значение из $(winpath "$work/house.txt") нашло бы своё место в" \
+      <<<"$(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")" ||
+      fail "no verdict: $(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")"
+    [ ! -s "$log" ] || fail "Word was started for a check"
+    ls "$work" | grep -q filled && fail "the check wrote a document"
+    ;;
+
+  check_missing_bookmark)
+    # A template without one bookmark: the check names it with its data line, status 1.
+    cp "$examples/house/house.txt" "$work/"
+    python3 - "$examples/house/house.doc" "$work/house.doc" <<'PYTHON'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") as target:
+    for item in source.infolist():
+        data = source.read(item.filename)
+        if item.filename == "word/document.xml":
+            data = data.replace(b'w:name="KadInTel"', b'w:name="KadInPhone"')
+        target.writestr(item, data)
+PYTHON
+    run_program housefill --check "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 1 ] || fail "housefill --check ended with $status, not 1: $(stderr_text)"
+    grep -qF 'строка 10: в шаблоне нет закладки "KadInTel"' \
+      <<<"$(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")" ||
+      fail "the missing bookmark is not named: $(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")"
+    ;;
+
   no_word)
     # No Word on this computer: the box says so in a sentence, keeps the code in brackets and
     # names the way out; the program ends with status 3.
