@@ -1,6 +1,8 @@
 // The LibreOffice Writer backend: each request of the Word seam made over UNO in the user's
 // running office (or one it starts), with the effect that Word's request has. The filled
-// document stays open in Writer, modified and unsaved, for the user to check and save.
+// document stays open in Writer, modified and unsaved, for the user to check and save. Made of
+// the session with the office (writer_session.h), the text and row operations (writer_text.h)
+// and the batched table work (table_work.h, its bookkeeping in table_batch.h).
 #pragma once
 
 #include <chrono>
