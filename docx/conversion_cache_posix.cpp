@@ -77,7 +77,14 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::string& why
     why = Tr("it is too large");
   } else {
     std::string read(static_cast<size_t>(info.st_size), '\0');
-    if (::read(fd, read.data(), read.size()) == static_cast<ssize_t>(read.size())) {
+    size_t done = 0;
+    while (done < read.size()) {
+      const ssize_t got = ::read(fd, read.data() + done, read.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    if (done == read.size()) {
       bytes = std::move(read);
       ::futimens(fd, nullptr);  // a use: the entry is recent again
     } else {
@@ -185,7 +192,7 @@ std::string ConversionCache::OfficeVersion(const std::string& soffice) {
       return kept->substr(end + 1, kept->size() - end - 2);
     }
   }
-  const std::string version = OfficeVersionText(soffice, std::chrono::seconds(60));
+  const std::string version = OfficeVersionText(soffice, std::chrono::seconds(30));
   if (version.empty()) return {};
   try {
     WritePrivateFile(path, identity + "\n" + version + "\n");
