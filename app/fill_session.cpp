@@ -41,7 +41,7 @@ void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options
   } catch (const std::exception& e) {
     RunOutcome& run = finished.outcome;
     run.status = layouts::CausedBy<word::DocxWord::NoPdfMaker>(e) ? kExitTemplate : kExitOutput;
-    run.message = Tr("the PDF copy was not made: %1", {OutputFailure(e)}) + "\n" + finished.notice;
+    run.message = OutputFailure(e) + "\n" + finished.notice;
     finished.notice.clear();
     return;
   }
