@@ -42,6 +42,28 @@ std::optional<std::string> OptionValue(const std::string& argument, std::string_
   return value;
 }
 
+// The PDF copy is made from the embedded engine's filled document, by LibreOffice.
+void RefusePdfWhereNoneIsMade(const Options& options) {
+#ifdef _WIN32
+  (void)options;
+  throw UsageError(
+      i18n::Tr("--pdf is not available on Windows: in Word, save the filled document with "
+               "File, Save As, PDF, and under Options tick \"ISO 19005-1 compliant (PDF/A)\""));
+#else
+  if (options.check) {
+    throw UsageError(i18n::Tr("--pdf makes a copy of the filled document; --check writes none"));
+  }
+  if (options.engine == Engine::kTrace) {
+    throw UsageError(i18n::Tr("--pdf makes a copy of the filled document; --trace writes none"));
+  }
+  if (options.engine == Engine::kWriter) {
+    throw UsageError(
+        i18n::Tr("--pdf is not available with --engine=writer: export the document from Writer "
+                 "once you have checked it (File, Export as PDF, with PDF/A)"));
+  }
+#endif
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
@@ -97,6 +119,14 @@ std::string FilledDocumentPath(std::string_view templatePath) {
   return std::string(templatePath) + "filled.docx";
 }
 
+std::string PdfCopyPath(std::string_view outputPath) {
+  const size_t folderEnd = outputPath.find_last_of("/\\");
+  const size_t nameStart = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
+  const size_t dot = outputPath.rfind('.');
+  if (dot != std::string_view::npos && dot > nameStart) outputPath = outputPath.substr(0, dot);
+  return std::string(outputPath) + ".pdf";
+}
+
 Options ParseOptions(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;
@@ -121,6 +151,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       options.strict = true;
     } else if (a == "--check") {
       options.check = true;
+    } else if (a == "--pdf") {
+      options.pdf = true;
     } else if (auto engine = OptionValue(a, "--engine")) {
       if (*engine == "docx") {
         options.engine = Engine::kDocx;
@@ -139,6 +171,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
       throw UsageError(i18n::Tr("unknown option %1", {a}));
     }
   }
+  if (options.pdf) RefusePdfWhereNoneIsMade(options);
   if (positional.size() > 0) options.dataPath = positional[0];
   if (positional.size() > 1) options.optionFlag = positional[1];
   return options;

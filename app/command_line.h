@@ -26,6 +26,9 @@ std::string TemplatePath(std::string_view dataPath, const text::CodePage& charse
 // Where the embedded engine writes the filled document by default: the template path less its
 // final "doc", followed by "filled.docx" (plan.doc gives plan.filled.docx).
 std::string FilledDocumentPath(std::string_view templatePath);
+// Where --pdf writes the filled document's PDF copy: its path with the extension ".pdf" in
+// place of its own (plan.filled.docx gives plan.filled.pdf).
+std::string PdfCopyPath(std::string_view outputPath);
 
 class UsageError : public std::runtime_error {
  public:
@@ -46,11 +49,13 @@ struct Options {
   std::optional<std::string> pipe;
   bool strict = false;  // values that found no place end the fill with kExitUnplaced
   bool check = false;   // report what a fill would not put in place; write nothing
+  bool pdf = false;     // also write a PDF/A copy of the filled document beside it
 };
 
 // Takes the options (arguments beginning with "--") out of args[1..], then reads arguments 1
 // and 2 from what is left; after an argument "--" nothing more is an option. An unknown or
-// malformed option raises UsageError.
+// malformed option, or --pdf where no PDF copy is made (Windows, --check, --trace,
+// --engine=writer), raises UsageError.
 Options ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace app

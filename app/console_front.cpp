@@ -27,15 +27,21 @@ const text::CodePage& FileNameCodePage() {
   return text::LocaleCodePage();
 }
 
-// Each line of the message as "PROGRAM: line" on standard error.
-int Fail(const Program& program, int status, const std::string& message) {
+// Each line of the message as "PROGRAM: line".
+void PrintLines(std::ostream& out, const Program& program, const std::string& message) {
   size_t start = 0;
   for (;;) {
     const size_t end = message.find('\n', start);
-    std::cerr << program.name << ": " << message.substr(start, end - start) << "\n";
-    if (end == std::string::npos) return status;
+    out << program.name << ": " << message.substr(start, end - start) << "\n";
+    if (end == std::string::npos) return;
     start = end + 1;
   }
+}
+
+// The message on standard error, and the status.
+int Fail(const Program& program, int status, const std::string& message) {
+  PrintLines(std::cerr, program, message);
+  return status;
 }
 
 }  // namespace
@@ -110,7 +116,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   if (finished.outcome.status != kExitFilled) {
     return Fail(program, finished.outcome.status, finished.outcome.message);
   }
-  if (!finished.notice.empty()) std::cout << program.name << ": " << finished.notice << "\n";
+  if (!finished.notice.empty()) PrintLines(std::cout, program, finished.notice);
   return unplaced.status;
 }
 

@@ -31,6 +31,24 @@ std::string OutputFailure(const std::exception& e) {
   return e.what();
 }
 
+// The PDF copy of the document just saved, after a fill that ended well; when it is not made,
+// the status says why (3: no LibreOffice to make it; 6: it cannot be written) and the message
+// that the filled document is written all the same.
+void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options& options,
+                 const std::string& outputPath) {
+  const std::string pdfPath = PdfCopyPath(outputPath);
+  try {
+    engine.SavePdf(outputPath, pdfPath, options.force, options.dataPath);
+  } catch (const std::exception& e) {
+    RunOutcome& run = finished.outcome;
+    run.status = layouts::CausedBy<word::DocxWord::NoPdfMaker>(e) ? kExitTemplate : kExitOutput;
+    run.message = OutputFailure(e) + "\n" + finished.notice;
+    finished.notice.clear();
+    return;
+  }
+  finished.notice += "\n" + Tr("its PDF/A copy is %1", {pdfPath});
+}
+
 }  // namespace
 
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage) {
@@ -118,7 +136,10 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     finished.notice = Tr("the filled document is %1", {outputPath});
   } else {
     run.message += "\n" + Tr("the document as filled up to there is written to %1", {outputPath});
+    if (options.pdf) run.message += "\n" + Tr("no PDF copy is made of a fill that stopped");
+    return finished;
   }
+  if (options.pdf) SavePdfCopy(*backend.engine, finished, options, outputPath);
   return finished;
 }
 

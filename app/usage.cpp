@@ -27,6 +27,8 @@ std::string UsageText(const Program& program) {
          "  --engine=writer    fill in a running LibreOffice Writer\n"
          "  --output=PATH      where the embedded engine writes the filled document\n"
          "                     (default: the template path less \"doc\", then \"filled.docx\")\n"
+         "  --pdf              also write a PDF/A copy of the filled document beside it\n"
+         "                     (same name, \".pdf\"; made by LibreOffice; not on Windows)\n"
          "  --force            let the embedded engine replace an existing output\n"
          "  --pipe=NAME        the UNO pipe of LibreOffice Writer\n"
          "  --codepage=NAME    the data file's code page (default WINDOWS-1251)\n"

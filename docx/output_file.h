@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "i18n/translation.h"
 
@@ -28,6 +29,11 @@ inline std::string ExistingOutputRefusal(const std::string& path) {
 // it fails, the temporary file is removed and path is left as it was.
 void WriteFileWhole(const std::string& path, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write);
+
+// Fills the temporary file that write receives with bytes; PackageError naming path when it
+// cannot.
+void WriteBytesTo(const std::string& temporaryPath, std::string_view bytes,
+                  const std::string& path);
 
 // A libzip source over the file of that name, as the other functions here name files, for
 // writing a new archive into it; nullptr with error set when it cannot be made.

@@ -94,6 +94,44 @@ TEST(CommandLine, FilledDocumentPathFollowsTheTemplate) {
     EXPECT_EQ(app::FilledDocumentPath(templ), output) << templ;
 }
 
+TEST(CommandLine, PdfCopyPathTakesTheOutputsNameWithPdf) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/plan.filled.docx", "/data/plan.filled.pdf"},
+      {"out/plan", "out/plan.pdf"},
+      {"out.d/plan", "out.d/plan.pdf"},
+      {"C:\\Work.1\\plan", "C:\\Work.1\\plan.pdf"},
+      {"/data/.docx", "/data/.docx.pdf"},
+      {"plan.pdf", "plan.pdf"},  // the filled document itself: refused when saved
+  };
+  for (const auto& [output, pdf] : cases) EXPECT_EQ(app::PdfCopyPath(output), pdf) << output;
+}
+
+// The PDF copy is made of the embedded engine's filled document: a run that writes none, or
+// another office's, takes no --pdf.
+TEST(CommandLine, PdfOnlyWhereTheEngineWritesTheDocument) {
+#ifdef _WIN32
+  const std::vector<std::vector<std::string>> refused = {{"--pdf"}, {"--pdf", "--engine=docx"}};
+  try {
+    ParseOptions({"housefill", "--pdf", "plan.txt"});
+    ADD_FAILURE() << "--pdf taken on Windows";
+  } catch (const app::UsageError& e) {
+    EXPECT_NE(std::string(e.what()).find("ISO 19005-1 compliant (PDF/A)"), std::string::npos)
+        << e.what();
+  }
+#else
+  const std::vector<std::vector<std::string>> refused = {
+      {"--pdf", "--check"}, {"--trace", "--pdf"}, {"--pdf", "--engine=writer"}};
+  EXPECT_TRUE(ParseOptions({"housefill", "--pdf", "plan.txt"}).pdf);
+  EXPECT_TRUE(ParseOptions({"housefill", "--engine=docx", "--pdf", "--force", "plan.txt"}).pdf);
+#endif
+  for (const std::vector<std::string>& options : refused) {
+    std::vector<std::string> args = {"housefill"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back("plan.txt");
+    EXPECT_THROW(ParseOptions(args), app::UsageError) << testing::PrintToString(options);
+  }
+}
+
 TEST(CommandLine, OptionsAreTakenOutBeforeTheArguments) {
   const app::Options o =
       ParseOptions({"housefill", "--trace", "data.txt", "--codepage=UTF-8", "1", "x"});

@@ -6,6 +6,7 @@
 
 #include "tests/support/docx_fixture.h"
 #include "tests/support/example_expectations.h"
+#include "tests/support/office_convert.h"
 #include "tests/support/process_run.h"
 #include "tests/support/test_support.h"
 
@@ -14,26 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Converts a document with soffice into `folder`, with a private profile so that no user's
-// LibreOffice settings take part; returns the converted file's path.
-fs::path Convert(const fs::path& document, const std::string& filter, const std::string& extension,
-                 const fs::path& folder) {
-  const TempFolder profile;
-  const ProcessResult run = RunProcess(
-      {"soffice", "-env:UserInstallation=file://" + profile.Path().string(), "--headless",
-       "--norestore", "--convert-to", filter, "--outdir", folder.string(), document.string()},
-      std::chrono::seconds(180));
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  const fs::path converted = folder / document.filename().replace_extension(extension);
-  EXPECT_TRUE(fs::exists(converted)) << run.out << run.err;
-  return converted;
-}
-
 // The document as LibreOffice reads it, as plain UTF-8 text with LF line ends.
 std::string TextAsLibreOfficeReadsIt(const fs::path& document) {
   const TempFolder folder;
-  std::string text =
-      ReadFileBytes(Convert(document, "txt:Text (encoded):UTF8", ".txt", folder.Path()));
+  std::string text = ReadFileBytes(
+      ConvertWithLibreOffice(document, "txt:Text (encoded):UTF8", ".txt", folder.Path()));
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::string lf;
   for (char c : text) {
@@ -68,14 +54,8 @@ TEST_P(LibreOffice, ReadsEveryValueOfTheFilledExample) {
 
 TEST_P(LibreOffice, LegacyDocTemplateFillsLikeTheDocxOne) {
   // LibreOffice saves the example's template as a Word 97-2003 binary document.
-  const fs::path source = folder.Path() / "source";
   const fs::path legacy = folder.Path() / "legacy";
-  fs::create_directories(source);
-  fs::create_directories(legacy);
-  const fs::path docx = source / (dataFile.stem().string() + ".docx");
-  fs::copy_file(TemplateOf(dataFile), docx);
-  const fs::path doc = Convert(docx, "doc:MS Word 97", ".doc", legacy);
-  ASSERT_TRUE(ReadFileBytes(doc).starts_with("\xD0\xCF\x11\xE0")) << "not an OLE2 document";
+  const fs::path doc = LegacyTemplate(TemplateOf(dataFile), legacy);
   const fs::path data = legacy / dataFile.filename();
   fs::copy_file(dataFile, data);
   const std::string templateBefore = ReadFileBytes(doc);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -161,8 +162,9 @@ TEST(Programs, CheckPassesAMatchingPairAndWritesNothing) {
             2);
 }
 
-// A signal during a legacy template's conversion: the office it started is ended, its
-// temporary folder removed, and the program exits with 128 + the signal's number.
+// A signal while LibreOffice works, converting a legacy template or making the PDF copy: the
+// office it started is ended, its temporary folder removed, nothing half written is left, and
+// the program exits with 128 + the signal's number.
 TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
   testing_support::TempFolder tools;
   testing_support::WriteFileBytes(tools.Path() / "soffice",
@@ -170,45 +172,71 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
                                   "mv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
                                   "exec sleep 60\n");
   std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    testing_support::TempFolder work;
-    testing_support::TempFolder temp;
-    std::filesystem::remove(tools.Path() / "pid");
-    const std::string data = (work.Path() / "plan.txt").string();
-    testing_support::WriteFileBytes(data, "77:01\n");
-    testing_support::WriteFileBytes(work.Path() / "plan.doc",
-                                    testing_support::CompoundFileBytes({"WordDocument"}));
+  struct Case {
+    const char* name;
+    std::string templateBytes;
+    const char* option;
+    std::vector<std::string> left;  // what the work folder holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a legacy template's conversion",
+       testing_support::CompoundFileBytes({"WordDocument"}),
+       nullptr,
+       {"plan.doc", "plan.txt"}},
+      {"the PDF copy",
+       testing_support::DocxBytes(testing_support::Paragraph("")),
+       "--pdf",
+       {"plan.doc", "plan.filled.docx", "plan.txt"}},
+  };
+  for (const Case& c : cases) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
+      testing_support::TempFolder work;
+      testing_support::TempFolder temp;
+      std::filesystem::remove(tools.Path() / "pid");
+      const std::string data = (work.Path() / "plan.txt").string();
+      testing_support::WriteFileBytes(data, "77:01\n");
+      testing_support::WriteFileBytes(work.Path() / "plan.doc", c.templateBytes);
 
-    const std::string path = "PATH=" + tools.Path().string() + ":/usr/bin:/bin";
-    const std::string tmpdir = "TMPDIR=" + temp.Path().string();
-    char* envp[] = {const_cast<char*>(path.c_str()), const_cast<char*>(tmpdir.c_str()), nullptr};
-    char* argv[] = {const_cast<char*>(OBJECTFILL), const_cast<char*>(data.c_str()), nullptr};
-    // The signals at their defaults, whatever the test runner ignores.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, OBJECTFILL, nullptr, &attributes, argv, envp), 0);
-    posix_spawnattr_destroy(&attributes);
+      const std::string path = "PATH=" + tools.Path().string() + ":/usr/bin:/bin";
+      const std::string tmpdir = "TMPDIR=" + temp.Path().string();
+      char* envp[] = {const_cast<char*>(path.c_str()), const_cast<char*>(tmpdir.c_str()), nullptr};
+      std::vector<char*> argv = {const_cast<char*>(OBJECTFILL)};
+      if (c.option != nullptr) argv.push_back(const_cast<char*>(c.option));
+      argv.push_back(const_cast<char*>(data.c_str()));
+      argv.push_back(nullptr);
+      // The signals at their defaults, whatever the test runner ignores.
+      posix_spawnattr_t attributes;
+      posix_spawnattr_init(&attributes);
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+      posix_spawnattr_setsigdefault(&attributes, &defaults);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+      pid_t pid = 0;
+      ASSERT_EQ(posix_spawn(&pid, OBJECTFILL, nullptr, &attributes, argv.data(), envp), 0);
+      posix_spawnattr_destroy(&attributes);
 
-    std::string officePid;
-    for (int i = 0; i < 400 && officePid.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      officePid = testing_support::ReadFileBytes(tools.Path() / "pid");
+      std::string officePid;
+      for (int i = 0; i < 400 && officePid.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        officePid = testing_support::ReadFileBytes(tools.Path() / "pid");
+      }
+      ASSERT_FALSE(officePid.empty()) << "the office did not start";
+      ::kill(pid, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+      EXPECT_EQ(::kill(std::stoi(officePid), 0), -1) << "the office still runs";
+      EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+      std::vector<std::string> left;
+      for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
+        left.push_back(entry.path().filename().string());
+      }
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, c.left);
     }
-    ASSERT_FALSE(officePid.empty()) << "the conversion did not start";
-    ::kill(pid, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << signal;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-    EXPECT_EQ(::kill(std::stoi(officePid), 0), -1) << "the office still runs";
-    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << signal;
-    EXPECT_FALSE(std::filesystem::exists(work.Path() / "plan.filled.docx"));
   }
 }
 

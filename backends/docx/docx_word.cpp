@@ -8,6 +8,7 @@
 #include "docx/bookmark_text.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
+#include "docx/pdf_copy.h"
 #include "docx/selection.h"
 #include "docx/table_editing.h"
 #include "i18n/translation.h"
@@ -270,8 +271,7 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
-void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
-  if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
+void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
   // The same file by device and inode (on Windows by volume and file index), whatever the
   // names, links included.
   const auto isOutput = [&](const std::string& input) {
@@ -286,11 +286,28 @@ void DocxWord::Save(const std::string& path, bool force, const std::string& data
     throw docx::PackageError(
         i18n::Tr("the output %1 is the data file itself; the data file is never written", {path}));
   }
+}
+
+void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
+  if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
+  RefuseInputAsOutput(path, dataPath);
   const std::string documentXml = document_->Serialize();
   const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
   std::map<std::string, std::string_view> changed{{package_->MainPartName(), documentXml}};
   for (const auto& [part, xml] : stories) changed.emplace(part, xml);
   package_->Write(path, force, changed);
+}
+
+void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,
+                       const std::string& dataPath) const {
+  if (!package_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
+  RefuseInputAsOutput(pdfPath, dataPath);
+  std::error_code error;
+  if (pdfPath == documentPath || std::filesystem::equivalent(pdfPath, documentPath, error)) {
+    throw docx::PackageError(
+        i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
+  }
+  docx::WritePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit);
 }
 
 }  // namespace word

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "docx/docx_error.h"
+#include "docx/office_conversion.h"
 #include "docx/package.h"
 #include "text/code_page.h"
 #include "word/word_connection.h"
@@ -25,6 +26,8 @@ class DocxWord : public WordConnection {
   // carries nested when the template is a legacy one that the engine does not read on Windows.
   using OutputExists = docx::ExistingOutputError;
   using LegacyTemplateOnWindows = docx::LegacyOnWindowsError;
+  // What SavePdf raises when LibreOffice is not installed or cannot make the copy.
+  using NoPdfMaker = docx::OfficeError;
 
   // fileNameCodePage turns the UTF-16 path of Documents.Open back into the file system's bytes.
   explicit DocxWord(const text::CodePage& fileNameCodePage, docx::PackageLimits limits = {});
@@ -61,6 +64,11 @@ class DocxWord : public WordConnection {
   // and the data file (dataPath, when given) never, also under another name or through a link.
   // Raises docx::PackageError.
   void Save(const std::string& path, bool force, const std::string& dataPath = {}) const;
+  // Writes a PDF/A copy of the saved document at documentPath to pdfPath by the same rules,
+  // made by LibreOffice within the limits' conversion time. Raises docx::PackageError
+  // (NoPdfMaker when LibreOffice is missing or fails).
+  void SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,
+               const std::string& dataPath = {}) const;
   // The main document part as it now reads.
   std::string DocumentXml() const;
   // Off: rows added at a table's end become XML at once instead of being held compactly
@@ -74,6 +82,8 @@ class DocxWord : public WordConnection {
  private:
   template <typename Request>
   auto Answer(Request&& request);
+  // Raises docx::PackageError when path is the template or the data file.
+  void RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const;
 
   const text::CodePage& fileNameCodePage_;
   docx::PackageLimits limits_;

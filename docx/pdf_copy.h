@@ -1,0 +1,18 @@
+// The PDF/A copy of a filled document, as a registry takes it: PDF/A-2b (XMP metadata naming
+// the part, every font embedded, a text layer), made by LibreOffice.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace docx {
+
+// Writes to pdfPath a PDF/A-2b copy of the .docx document at documentPath, whole or not at all
+// (see WriteFileWhole): an existing file is replaced only when force is set. LibreOffice runs
+// as for a legacy template (ConvertWithOffice), within timeLimit. Raises OfficeError when
+// LibreOffice is not installed or cannot make the copy, ExistingOutputError or PackageError
+// when it cannot be written.
+void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
+                  std::chrono::seconds timeLimit);
+
+}  // namespace docx
