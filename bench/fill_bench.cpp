@@ -20,6 +20,7 @@
 #include "bench/package_floor.h"
 #include "bench/target_report.h"
 #include "datafile/data_file.h"
+#include "docx/document.h"
 #include "layouts/house/house_layout.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/process_run.h"
@@ -133,6 +134,31 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+// A template whose one paragraph holds kMarks bookmarks, all empty and at one point: nested
+// (every start, then every end in the reverse order) when nested is set, else side by side.
+constexpr int kMarks = 40'000;
+
+const std::string& MarksDocumentXml(bool nested) {
+  static std::map<bool, std::string> made;
+  std::string& xml = made[nested];
+  if (xml.empty()) {
+    std::string marks;
+    for (int i = 0; i < kMarks; ++i) {
+      marks += testing_support::BookmarkStart(i, "m" + std::to_string(i));
+      if (!nested) marks += testing_support::BookmarkEnd(i);
+    }
+    for (int i = kMarks; nested && i-- > 0;) marks += testing_support::BookmarkEnd(i);
+    xml = testing_support::ReadParts(testing_support::DocxBytes(testing_support::Paragraph(marks)))
+              .at("word/document.xml");
+  }
+  return xml;
+}
+
+void BM_LoadMarks(benchmark::State& state) {
+  const std::string& xml = MarksDocumentXml(state.range(0) != 0);
+  for (auto _ : state) docx::Document document(xml, "marks.docx");
+}
+
 void RowCounts(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
@@ -145,6 +171,12 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)
 BENCHMARK(BM_Fill)->Apply(RowCounts);
 BENCHMARK(BM_Save)->Apply(RowCounts);
 BENCHMARK(BM_Floor)->Apply(RowCounts);
+BENCHMARK(BM_LoadMarks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3);
 
 std::string Fixed(double value, int digits) {
   std::ostringstream text;
@@ -220,6 +252,17 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) 
   return results;
 }
 
+// Marks nested at one point cost what the same marks side by side cost.
+std::optional<TargetResult> MarksTarget(const TargetReporter& reporter) {
+  const auto sideBySide = reporter.Seconds("BM_LoadMarks/0");
+  const auto nested = reporter.Seconds("BM_LoadMarks/1");
+  if (!sideBySide || !nested) return std::nullopt;
+  return TargetResult{
+      "loading 40,000 bookmarks nested at one point within 2x the same marks "
+      "side by side",
+      Ratio(*nested, *sideBySide), nested->cpu <= 2 * sideBySide->cpu};
+}
+
 }  // namespace
 }  // namespace bench
 
@@ -239,6 +282,7 @@ int main(int argc, char** argv) {
       targets.push_back(std::move(target));
     }
   }
+  if (auto marks = bench::MarksTarget(reporter)) targets.push_back(std::move(*marks));
   targets.insert(targets.end(), peakMemory.begin(), peakMemory.end());
   const bool pass = bench::PrintTargets(targets);
   benchmark::Shutdown();

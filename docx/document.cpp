@@ -172,36 +172,9 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partNa
 
 }  // namespace
 
-uint64_t EstimatedModelSize(std::string_view documentXml) {
-  constexpr uint64_t kNodeSize = 64;
-  constexpr uint64_t kAttributeSize = 40;
-  const auto tags = static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '<'));
-  const auto attributes =
-      static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '='));
-  return documentXml.size() + tags * kNodeSize + attributes * kAttributeSize;
-}
-
-// Every part the model parses draws on one budget: the template's parts together may not cost
-// more memory than the limit.
-void Document::ChargeModel(std::string_view xml, const std::string& partName) {
-  const uint64_t cost = EstimatedModelSize(xml);
-  if (cost > modelBudget_) {
-    const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
-    throw PackageError(
-        i18n::Tr("the template %1 is refused as unsafe: reading its %2 (%3 MiB of "
-                 "XML) would take about %4 MiB of memory, beyond the limit of %5 "
-                 "MiB",
-                 {shownName_, partName, mib(xml.size()), mib(cost), mib(limitModelSize_)}));
-  }
-  modelBudget_ -= cost;
-}
-
-Document::Document(std::string documentXml, std::string shownName, const DocumentLimits& limits)
-    : xml_(std::move(documentXml)),
-      shownName_(std::move(shownName)),
-      limitModelSize_(limits.maxModelSize),
-      modelBudget_(limits.maxModelSize) {
-  ChargeModel(xml_, "word/document.xml");
+Document::Document(std::string documentXml, std::string shownName, ModelBudget budget)
+    : xml_(std::move(documentXml)), shownName_(std::move(shownName)), budget_(budget) {
+  budget_.Charge(xml_, "word/document.xml", shownName_);
   ParsePart(dom_, xml_, "word/document.xml", shownName_);
   pugi::xml_node root = dom_.document_element();
   if (!wml::Is(root, "w:document")) {
@@ -224,7 +197,7 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
   auto story = std::make_unique<StoryPart>();
   story->name = partName;
   story->xml = std::move(xml);
-  ChargeModel(story->xml, partName);
+  budget_.Charge(story->xml, partName, shownName_);
   ParsePart(story->dom, story->xml, partName, shownName_);
   const pugi::xml_node root = story->dom.document_element();
   if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr") && !wml::Is(root, "w:footnotes") &&
@@ -272,12 +245,17 @@ void Document::IndexBookmarks(pugi::xml_node root) {
   std::vector<pugi::xml_node> starts;
   std::vector<pugi::xml_node> blockLevel;            // marks that stand between paragraphs
   std::unordered_map<std::string, long> lastColumn;  // w:id -> w:colLast of a column bookmark
+  std::vector<std::pair<pugi::xml_node, pugi::xml_node>> indexed;  // start, end; in end order
   const auto add = [&](Bookmark bookmark) {
     std::string key = text::FoldBookmarkName(bookmark.name);
     if (bookmarks_.count(key) != 0 && InFallback(bookmark.start)) {
       fallbackCopies_.emplace(std::move(key), std::move(bookmark));
     } else {
-      bookmarks_.emplace(std::move(key), std::move(bookmark));
+      const pugi::xml_node start = bookmark.start;
+      const pugi::xml_node end = bookmark.end;
+      if (bookmarks_.emplace(std::move(key), std::move(bookmark)).second && end) {
+        indexed.emplace_back(start, end);
+      }
     }
   };
   for (pugi::xml_node node = root.first_child(); node; node = NextInOrder(node, root)) {
@@ -368,15 +346,38 @@ void Document::IndexBookmarks(pugi::xml_node root) {
 
   // Where one bookmark ends and another starts at the same place, the end comes first: text
   // inserted after the first bookmark then stands outside the second, and typing over the
-  // second never takes it away.
-  for (const auto& [key, bookmark] : bookmarks_) {
-    if (!bookmark.end) continue;
-    pugi::xml_node before;
-    for (pugi::xml_node mark = bookmark.end.previous_sibling();
-         wml::IsBookmarkMark(mark) && mark != bookmark.start; mark = mark.previous_sibling()) {
-      if (wml::Is(mark, "w:bookmarkStart")) before = mark;
+  // second never takes it away. An end goes before the first start that stands after its own
+  // start among the marks side by side before it; ends that go before the same start keep
+  // their order. Each run of marks side by side is read once, however many marks it holds.
+  std::unordered_map<pugi::xml_node_struct*, pugi::xml_node> startOf;  // end -> start, until read
+  for (const auto& [start, end] : indexed) startOf.emplace(end.internal_object(), start);
+  std::vector<pugi::xml_node> run;
+  std::unordered_map<pugi::xml_node_struct*, size_t> startAt;  // a start's position in the run
+  std::vector<size_t> firstStartFrom;  // the position of the first start at or after each one
+  for (const auto& [unused, end] : indexed) {
+    if (startOf.count(end.internal_object()) == 0) continue;  // its run is read
+    pugi::xml_node first = end;
+    while (wml::IsBookmarkMark(first.previous_sibling())) first = first.previous_sibling();
+    run.clear();
+    startAt.clear();
+    for (pugi::xml_node mark = first; wml::IsBookmarkMark(mark); mark = mark.next_sibling()) {
+      if (wml::Is(mark, "w:bookmarkStart")) startAt.emplace(mark.internal_object(), run.size());
+      run.push_back(mark);
     }
-    if (before) before.parent().insert_move_before(bookmark.end, before);
+    firstStartFrom.assign(run.size() + 1, run.size());
+    for (size_t k = run.size(); k-- > 0;) {
+      firstStartFrom[k] = wml::Is(run[k], "w:bookmarkStart") ? k : firstStartFrom[k + 1];
+    }
+    for (size_t k = 0; k < run.size(); ++k) {
+      const auto start = startOf.find(run[k].internal_object());
+      if (start == startOf.end()) continue;
+      const auto at = startAt.find(start->second.internal_object());
+      const size_t from = at != startAt.end() && at->second < k ? at->second + 1 : 0;
+      startOf.erase(start);
+      if (firstStartFrom[from] < k) {
+        run[k].parent().insert_move_before(run[k], run[firstStartFrom[from]]);
+      }
+    }
   }
 }
 

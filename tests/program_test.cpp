@@ -68,6 +68,16 @@ TEST(Programs, FailuresAreReportedWithTheirStatus) {
   EXPECT_EQ(missing.status, 4);
   EXPECT_EQ(missing.err, "housefill: File not found: /nonexistent/house.txt\n");
 
+  // A binary chosen by mistake: its first "line" is refused, not read into memory whole.
+  testing_support::TempFile binary("obj.txt", std::string(3 << 20, '\x01'));
+  const testing_support::ProcessResult longLine =
+      RunProgram(OBJECTFILL, {"--trace", binary.PathString()});
+  EXPECT_EQ(longLine.status, 4);
+  EXPECT_EQ(longLine.err,
+            "objectfill: the line is longer than 1 MiB, too long for a data file; is this a "
+            "binary file? (reading line 1 of the data file " +
+                binary.PathString() + ")\n");
+
   testing_support::TempFile bad("house.txt", "1\r\nвид\r\nодин\r\n");
   const testing_support::ProcessResult layout =
       RunProgram(HOUSEFILL, {"--trace", bad.PathString()});
@@ -85,12 +95,18 @@ TEST(Programs, EarlyEndIsASuccessWithANote) {
       << r.err;
 }
 
+// A file saved by Notepad as UTF-8 begins with a byte-order mark, which is no text of its first
+// value; it is passed over without a word.
 TEST(Programs, CodePageOption) {
-  testing_support::TempFile utf8("obj.txt", "Кадастр\n");
-  const testing_support::ProcessResult r =
-      RunProgram(OBJECTFILL, {"--trace", "--codepage=UTF-8", utf8.PathString()});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Selection.TypeText \"Кадастр\""), std::string::npos);
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    testing_support::TempFile utf8("obj.txt", mark + "Кадастр\n");
+    const testing_support::ProcessResult r =
+        RunProgram(OBJECTFILL, {"--trace", "--codepage=UTF-8", utf8.PathString()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Selection.TypeText \"Кадастр\"\n"), std::string::npos)
+        << mark.size() << r.out;
+    EXPECT_EQ(r.err.find("mark"), std::string::npos) << r.err;
+  }
 }
 
 TEST(Programs, TextThatXmlCannotHoldStopsTheTraceToo) {
