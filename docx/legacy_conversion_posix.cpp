@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,8 +19,6 @@
 #include "docx/legacy_conversion.h"
 #include "system/interruption.h"
 #include "system/process.h"
-
-extern char** environ;
 
 namespace docx {
 namespace {
@@ -60,17 +57,19 @@ std::string FileUrl(const fs::path& folder) {
   return url;
 }
 
-// A fresh private folder, removed with the object.
+// A fresh private folder, removed with the object (and by an interrupted run).
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fill-convert-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw PackageError(i18n::Tr("cannot make a temporary folder for converting the template"));
-    }
-    path_ = pattern;
-    cleanup_.emplace(path_.string());
-  }
+  TempFolder()
+      : cleanup_([] {
+          std::string pattern = (fs::temp_directory_path() / "fill-convert-XXXXXX").string();
+          if (::mkdtemp(pattern.data()) == nullptr) {
+            throw PackageError(
+                i18n::Tr("cannot make a temporary folder for converting the template"));
+          }
+          return pattern;
+        }),
+        path_(cleanup_.Path()) {}
   ~TempFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -78,8 +77,8 @@ class TempFolder {
   const fs::path& Path() const { return path_; }
 
  private:
+  sys::InterruptCleanupPath cleanup_;
   fs::path path_;
-  std::optional<sys::InterruptCleanupPath> cleanup_;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -96,19 +95,23 @@ std::string LastLines(const std::string& log) {
   return text;
 }
 
-// Runs the argument vector in a process group of its own, output to log; the exit status, or
-// -1 when the time limit ran out and the group was stopped.
-int Run(const std::vector<std::string>& args, const fs::path& log, std::chrono::seconds timeLimit) {
+// Runs the argument vector in a process group of its own, output to log and its temporary files
+// in tmp; the exit status, or -1 when the time limit ran out and the group was stopped.
+int Run(const std::vector<std::string>& args, const fs::path& log, const fs::path& tmp,
+        std::chrono::seconds timeLimit) {
   sys::ProcessStart start;
   start.arguments = args;
   start.outputPath = log.string();
   start.unblockSignals = true;
+  start.environment = {"TMPDIR=" + tmp.string()};
   pid_t pid = 0;
-  const int spawned = sys::StartProcess(start, pid);
-  if (spawned != 0) {
-    throw PackageError(i18n::Tr("cannot start LibreOffice: %1", {std::strerror(spawned)}));
-  }
-  const sys::InterruptCleanupGroup office(pid);
+  const sys::InterruptCleanupGroup office([&] {
+    const int spawned = sys::StartProcess(start, pid);
+    if (spawned != 0) {
+      throw PackageError(i18n::Tr("cannot start LibreOffice: %1", {std::strerror(spawned)}));
+    }
+    return static_cast<int>(pid);
+  });
 
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
   for (;;) {
@@ -149,8 +152,11 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
   const fs::path output = temp.Path() / "out";
   const fs::path profile = temp.Path() / "profile";
   const fs::path log = temp.Path() / "soffice.log";
+  // The office's own temporary files (lu*.tmp) go with the folder, also when it is killed.
+  const fs::path tmp = temp.Path() / "tmp";
   fs::create_directory(output);
   fs::create_directory(profile);
+  fs::create_directory(tmp);
   {
     std::ofstream out(input, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -162,7 +168,7 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
   const int status = Run({soffice.string(), "-env:UserInstallation=" + FileUrl(profile),
                           "--headless", "--norestore", "--nologo", "--nolockcheck", "--convert-to",
                           "docx", "--outdir", output.string(), input.string()},
-                         log, timeLimit);
+                         log, tmp, timeLimit);
   if (status < 0) {
     throw PackageError(
         i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "

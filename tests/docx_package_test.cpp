@@ -295,8 +295,10 @@ struct FakeSoffice {
   testing_support::TempFile folder;
 };
 
+// Nothing is left in the temporary folder, by the conversion or by the office (its lu*.tmp).
 TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind) {
   FakeSoffice soffice(
+      ": > \"${TMPDIR:-/tmp}/lu$$.tmp\"\n"
       "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
       "cp \"$(dirname \"$0\")/converted.docx\" \"$out/template.docx\"\n");
   testing_support::WriteFileBytes(fs::path(soffice.Dir()) / "converted.docx",
