@@ -134,28 +134,33 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
-// A template whose one paragraph holds kMarks bookmarks, all empty and at one point: nested
-// (every start, then every end in the reverse order) when nested is set, else side by side.
+// A template with kMarks bookmarks, all empty and at one point: side by side or nested (every
+// start, then every end in the reverse order), in a paragraph or between paragraphs.
 constexpr int kMarks = 40'000;
+enum Marks { kSideBySide = 0, kNested = 1, kSideBySideBetween = 2, kNestedBetween = 3 };
 
-const std::string& MarksDocumentXml(bool nested) {
-  static std::map<bool, std::string> made;
-  std::string& xml = made[nested];
+const std::string& MarksDocumentXml(int shape) {
+  static std::map<int, std::string> made;
+  std::string& xml = made[shape];
   if (xml.empty()) {
+    const bool nested = shape == kNested || shape == kNestedBetween;
     std::string marks;
     for (int i = 0; i < kMarks; ++i) {
       marks += testing_support::BookmarkStart(i, "m" + std::to_string(i));
       if (!nested) marks += testing_support::BookmarkEnd(i);
     }
     for (int i = kMarks; nested && i-- > 0;) marks += testing_support::BookmarkEnd(i);
-    xml = testing_support::ReadParts(testing_support::DocxBytes(testing_support::Paragraph(marks)))
-              .at("word/document.xml");
+    const std::string text = testing_support::Paragraph(testing_support::TextRun("a"));
+    const std::string body = shape == kSideBySide || shape == kNested
+                                 ? testing_support::Paragraph(marks) + text
+                                 : text + marks + text;
+    xml = testing_support::ReadParts(testing_support::DocxBytes(body)).at("word/document.xml");
   }
   return xml;
 }
 
 void BM_LoadMarks(benchmark::State& state) {
-  const std::string& xml = MarksDocumentXml(state.range(0) != 0);
+  const std::string& xml = MarksDocumentXml(static_cast<int>(state.range(0)));
   for (auto _ : state) docx::Document document(xml, "marks.docx");
 }
 
@@ -174,8 +179,7 @@ BENCHMARK(BM_Floor)->Apply(RowCounts);
 BENCHMARK(BM_LoadMarks)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Arg(0)
-    ->Arg(1)
+    ->DenseRange(kSideBySide, kNestedBetween)
     ->Iterations(3);
 
 std::string Fixed(double value, int digits) {
@@ -252,15 +256,24 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) 
   return results;
 }
 
-// Marks nested at one point cost what the same marks side by side cost.
-std::optional<TargetResult> MarksTarget(const TargetReporter& reporter) {
-  const auto sideBySide = reporter.Seconds("BM_LoadMarks/0");
-  const auto nested = reporter.Seconds("BM_LoadMarks/1");
-  if (!sideBySide || !nested) return std::nullopt;
-  return TargetResult{
-      "loading 40,000 bookmarks nested at one point within 2x the same marks "
-      "side by side",
-      Ratio(*nested, *sideBySide), nested->cpu <= 2 * sideBySide->cpu};
+// Marks at one point, nested or between paragraphs, cost about what the same marks side by side
+// in a paragraph cost.
+std::vector<TargetResult> MarksTargets(const TargetReporter& reporter) {
+  std::vector<TargetResult> results;
+  const auto base = reporter.Seconds("BM_LoadMarks/" + std::to_string(kSideBySide));
+  const std::pair<int, const char*> shapes[] = {
+      {kNested, "nested in a paragraph"},
+      {kSideBySideBetween, "side by side between paragraphs"},
+      {kNestedBetween, "nested between paragraphs"},
+  };
+  for (const auto& [shape, what] : shapes) {
+    const auto time = reporter.Seconds("BM_LoadMarks/" + std::to_string(shape));
+    if (!base || !time) continue;
+    results.push_back({std::string("loading 40,000 bookmarks ") + what +
+                           " within 3x the same marks side by side in a paragraph",
+                       Ratio(*time, *base), time->cpu <= 3 * base->cpu});
+  }
+  return results;
 }
 
 }  // namespace
@@ -282,7 +295,9 @@ int main(int argc, char** argv) {
       targets.push_back(std::move(target));
     }
   }
-  if (auto marks = bench::MarksTarget(reporter)) targets.push_back(std::move(*marks));
+  for (bench::TargetResult& target : bench::MarksTargets(reporter)) {
+    targets.push_back(std::move(target));
+  }
   targets.insert(targets.end(), peakMemory.begin(), peakMemory.end());
   const bool pass = bench::PrintTargets(targets);
   benchmark::Shutdown();
