@@ -68,7 +68,7 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
 
   std::optional<datafile::DataFile> data;
   try {
-    data.emplace(request.dataPath);
+    data.emplace(request.dataPath, env.codePage.ByteOrderMark());
   } catch (const std::exception& e) {
     return Failure(kExitDataFile, e.what(), true);
   }

@@ -20,6 +20,7 @@
 #include "bench/package_floor.h"
 #include "bench/target_report.h"
 #include "datafile/data_file.h"
+#include "docx/document.h"
 #include "layouts/house/house_layout.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/process_run.h"
@@ -133,6 +134,36 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+// A template with kMarks bookmarks, all empty and at one point: side by side or nested (every
+// start, then every end in the reverse order), in a paragraph or between paragraphs.
+constexpr int kMarks = 40'000;
+enum Marks { kSideBySide = 0, kNested = 1, kSideBySideBetween = 2, kNestedBetween = 3 };
+
+const std::string& MarksDocumentXml(int shape) {
+  static std::map<int, std::string> made;
+  std::string& xml = made[shape];
+  if (xml.empty()) {
+    const bool nested = shape == kNested || shape == kNestedBetween;
+    std::string marks;
+    for (int i = 0; i < kMarks; ++i) {
+      marks += testing_support::BookmarkStart(i, "m" + std::to_string(i));
+      if (!nested) marks += testing_support::BookmarkEnd(i);
+    }
+    for (int i = kMarks; nested && i-- > 0;) marks += testing_support::BookmarkEnd(i);
+    const std::string text = testing_support::Paragraph(testing_support::TextRun("a"));
+    const std::string body = shape == kSideBySide || shape == kNested
+                                 ? testing_support::Paragraph(marks) + text
+                                 : text + marks + text;
+    xml = testing_support::ReadParts(testing_support::DocxBytes(body)).at("word/document.xml");
+  }
+  return xml;
+}
+
+void BM_LoadMarks(benchmark::State& state) {
+  const std::string& xml = MarksDocumentXml(static_cast<int>(state.range(0)));
+  for (auto _ : state) docx::Document document(xml, "marks.docx");
+}
+
 void RowCounts(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
@@ -145,6 +176,11 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)
 BENCHMARK(BM_Fill)->Apply(RowCounts);
 BENCHMARK(BM_Save)->Apply(RowCounts);
 BENCHMARK(BM_Floor)->Apply(RowCounts);
+BENCHMARK(BM_LoadMarks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->DenseRange(kSideBySide, kNestedBetween)
+    ->Iterations(3);
 
 std::string Fixed(double value, int digits) {
   std::ostringstream text;
@@ -220,6 +256,26 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) 
   return results;
 }
 
+// Marks at one point, nested or between paragraphs, cost about what the same marks side by side
+// in a paragraph cost.
+std::vector<TargetResult> MarksTargets(const TargetReporter& reporter) {
+  std::vector<TargetResult> results;
+  const auto base = reporter.Seconds("BM_LoadMarks/" + std::to_string(kSideBySide));
+  const std::pair<int, const char*> shapes[] = {
+      {kNested, "nested in a paragraph"},
+      {kSideBySideBetween, "side by side between paragraphs"},
+      {kNestedBetween, "nested between paragraphs"},
+  };
+  for (const auto& [shape, what] : shapes) {
+    const auto time = reporter.Seconds("BM_LoadMarks/" + std::to_string(shape));
+    if (!base || !time) continue;
+    results.push_back({std::string("loading 40,000 bookmarks ") + what +
+                           " within 3x the same marks side by side in a paragraph",
+                       Ratio(*time, *base), time->cpu <= 3 * base->cpu});
+  }
+  return results;
+}
+
 }  // namespace
 }  // namespace bench
 
@@ -238,6 +294,9 @@ int main(int argc, char** argv) {
     for (bench::TargetResult& target : bench::Targets(reporter, text)) {
       targets.push_back(std::move(target));
     }
+  }
+  for (bench::TargetResult& target : bench::MarksTargets(reporter)) {
+    targets.push_back(std::move(target));
   }
   targets.insert(targets.end(), peakMemory.begin(), peakMemory.end());
   const bool pass = bench::PrintTargets(targets);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datafile/io_error.h"
+#include "i18n/translation.h"
 
 namespace datafile {
 namespace {
@@ -13,7 +14,8 @@ constexpr char kEndOfText = 26;
 
 }  // namespace
 
-DataFile::DataFile(std::string path) : path_(std::move(path)), buffer_(kBufferSize) {
+DataFile::DataFile(std::string path, std::string byteOrderMark)
+    : path_(std::move(path)), buffer_(kBufferSize), byteOrderMark_(std::move(byteOrderMark)) {
   ClearIoError();
   file_ = std::fopen(path_.c_str(), "rb");
   if (file_ == nullptr) ThrowIoError(LastIoError(EINVAL));
@@ -47,9 +49,21 @@ void DataFile::Refill() {
   filled_ = 0;
   if (ended_ || file_ == nullptr) return;
   filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  // The first bytes may come in pieces (from a pipe): the mark is looked for in them whole.
+  while (filled_ > 0 && filled_ < byteOrderMark_.size()) {
+    const size_t more = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
+    if (more == 0) break;
+    filled_ += more;
+  }
   if (filled_ == 0) {
     if (std::ferror(file_)) ThrowIoError(LastIoError(EIO));
     ended_ = true;
+  }
+  if (!byteOrderMark_.empty()) {
+    if (std::string_view(buffer_.data(), filled_).starts_with(byteOrderMark_)) {
+      position_ = byteOrderMark_.size();
+    }
+    byteOrderMark_.clear();
   }
 }
 
@@ -75,6 +89,12 @@ void DataFile::ReadDataLine() {
     const char* end = buffer_.data() + filled_;
     const char* stop = begin;
     while (stop != end && *stop != '\n' && *stop != '\r' && *stop != kEndOfText) ++stop;
+    if (line_.size() + static_cast<size_t>(stop - begin) > kMaxLineLength) {
+      throw DataFileError(
+          i18n::Tr("the line is longer than %1 MiB, too long for a data file; is this a binary "
+                   "file?",
+                   {std::to_string(kMaxLineLength >> 20)}));
+    }
     line_.append(begin, stop);
     position_ += static_cast<size_t>(stop - begin);
     if (stop == end) continue;

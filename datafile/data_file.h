@@ -21,8 +21,14 @@ std::string IoErrorText(int errorNumber);
 
 class DataFile {
  public:
-  // Opens the file for reading, positioned before its first line.
-  explicit DataFile(std::string path);
+  // No line of a data file is longer (a binary file, or one without line breaks, is refused
+  // at its first line this long rather than read whole into memory).
+  static constexpr size_t kMaxLineLength = size_t{1} << 20;
+
+  // Opens the file for reading, positioned before its first line. A byteOrderMark (the code
+  // page's, see text::CodePage::ByteOrderMark) that the file begins with is passed over: it is
+  // no text of the first line.
+  explicit DataFile(std::string path, std::string byteOrderMark = {});
   ~DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -31,7 +37,8 @@ class DataFile {
   void Close();
 
   // Reads the next line into the current line. A line ends at CR LF or a lone LF, a lone CR is
-  // dropped, and a byte 26 ends the text. Past the end, the line read is empty.
+  // dropped, and a byte 26 ends the text. Past the end, the line read is empty. A line longer
+  // than kMaxLineLength raises DataFileError.
   void ReadDataLine();
   // True when no character is left to read and the current line is empty.
   bool IsEndOfData();
@@ -52,7 +59,8 @@ class DataFile {
   std::vector<char> buffer_;
   size_t position_ = 0;
   size_t filled_ = 0;
-  bool ended_ = false;  // end of file or byte 26 reached
+  bool ended_ = false;         // end of file or byte 26 reached
+  std::string byteOrderMark_;  // still to be looked for at the start of the file
   std::string line_;
   long lineNumber_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
@@ -41,37 +42,30 @@ pugi::xml_node NextParagraphInOrder(pugi::xml_node node, pugi::xml_node root) {
   return {};
 }
 
-pugi::xml_node NextSiblingElement(pugi::xml_node node) {
-  node = node.next_sibling();
-  while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
-    node = node.next_sibling();
-  }
-  return node;
+// A node that a look for the element beside a mark passes over: a mark, or no element at all.
+bool IsPassedOver(pugi::xml_node node) {
+  return node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node));
 }
 
 // The element node itself, or the nearest one before it among its siblings, passing over
 // bookmark marks; an empty handle when there is none.
 pugi::xml_node ElementAtOrBefore(pugi::xml_node node) {
-  while (node && (node.type() != pugi::node_element || wml::IsBookmarkMark(node))) {
-    node = node.previous_sibling();
-  }
+  while (IsPassedOver(node)) node = node.previous_sibling();
   return node;
 }
 
 // The table whose last row a block-level bookmark end follows: the end stands in the table
-// after its rows, or right after the table, with only marks between.
-pugi::xml_node TableEndedBy(pugi::xml_node mark) {
-  if (!wml::Is(mark, "w:bookmarkEnd")) return {};
-  const pugi::xml_node before = ElementAtOrBefore(mark.previous_sibling());
+// after its rows, or right after the table (before, the element before it), with only marks
+// between.
+pugi::xml_node TableEndedBy(pugi::xml_node mark, pugi::xml_node before) {
   if (wml::IsTable(before)) return before;
   const pugi::xml_node table = wml::TableOf(mark);
   return table && !wml::NextRow(mark) ? table : pugi::xml_node();
 }
 
-// The row that a mark standing among a table's rows, or right after the table, follows; an
-// empty handle when the mark follows no row.
-pugi::xml_node RowBefore(pugi::xml_node mark) {
-  pugi::xml_node before = ElementAtOrBefore(mark.previous_sibling());
+// The row that a mark standing among a table's rows, or right after the table, follows (before,
+// the element before it); an empty handle when the mark follows no row.
+pugi::xml_node RowBefore(pugi::xml_node before) {
   while (before && !wml::IsRow(before)) {
     if (wml::IsTable(before)) {
       before = ElementAtOrBefore(before.last_child());
@@ -83,6 +77,69 @@ pugi::xml_node RowBefore(pugi::xml_node mark) {
   }
   return before;
 }
+
+// What a mark between paragraphs looks to around it, found once for each run of marks side by
+// side (and whatever no element stands between them): every mark of a run has the same
+// elements beside it, the same table that it ends, row before it, and paragraphs before and
+// after it in document order. So 40,000 marks side by side do not walk past each other.
+class MarkRuns {
+ public:
+  explicit MarkRuns(pugi::xml_node root) : root_(root) {}
+
+  pugi::xml_node ElementAfter(pugi::xml_node mark) { return Of(mark).after; }
+  pugi::xml_node TableEnded(pugi::xml_node mark) {
+    Run& run = Of(mark);
+    if (!run.tableEnded) run.tableEnded = TableEndedBy(mark, run.before);
+    return *run.tableEnded;
+  }
+  pugi::xml_node RowBefore(pugi::xml_node mark) {
+    Run& run = Of(mark);
+    if (!run.rowBefore) run.rowBefore = docx::RowBefore(run.before);
+    return *run.rowBefore;
+  }
+  pugi::xml_node PreviousParagraph(pugi::xml_node mark) {
+    Run& run = Of(mark);
+    if (!run.previousParagraph) run.previousParagraph = PreviousParagraphInOrder(mark, root_);
+    return *run.previousParagraph;
+  }
+  pugi::xml_node NextParagraph(pugi::xml_node mark) {
+    Run& run = Of(mark);
+    if (!run.nextParagraph) run.nextParagraph = NextParagraphInOrder(mark, root_);
+    return *run.nextParagraph;
+  }
+  // After a paragraph is added, everything is looked for again.
+  void Forget() {
+    runOf_.clear();
+    runs_.clear();
+  }
+
+ private:
+  struct Run {
+    pugi::xml_node before, after;  // the elements before and after the run
+    std::optional<pugi::xml_node> tableEnded, rowBefore, previousParagraph, nextParagraph;
+  };
+
+  Run& Of(pugi::xml_node mark) {
+    const auto found = runOf_.find(mark.internal_object());
+    if (found != runOf_.end()) return runs_[found->second];
+    const size_t index = runs_.size();
+    Run& run = runs_.emplace_back();
+    pugi::xml_node node = mark;
+    for (; IsPassedOver(node); node = node.previous_sibling()) {
+      runOf_[node.internal_object()] = index;
+    }
+    run.before = node;
+    for (node = mark.next_sibling(); IsPassedOver(node); node = node.next_sibling()) {
+      runOf_[node.internal_object()] = index;
+    }
+    run.after = node;
+    return run;
+  }
+
+  pugi::xml_node root_;
+  std::unordered_map<pugi::xml_node_struct*, size_t> runOf_;
+  std::deque<Run> runs_;
+};
 
 // The cell of a row at a column bookmark's last column (w:colLast counts the row's cells from
 // 0); the row's last cell when it has fewer.
@@ -100,9 +157,10 @@ pugi::xml_node LastParagraphOf(pugi::xml_node tc) {
 }
 
 // The paragraph that follows a table; a table that ends the body gets the paragraph that Word
-// keeps after every table.
-pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body) {
+// keeps after every table (and made is set).
+pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body, bool& made) {
   if (pugi::xml_node next = NextParagraphInOrder(table, body)) return next;
+  made = true;
   pugi::xml_node sectPr = body.last_child();
   return wml::Is(sectPr, "w:sectPr") ? body.insert_child_before("w:p", sectPr)
                                      : body.append_child("w:p");
@@ -172,36 +230,9 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partNa
 
 }  // namespace
 
-uint64_t EstimatedModelSize(std::string_view documentXml) {
-  constexpr uint64_t kNodeSize = 64;
-  constexpr uint64_t kAttributeSize = 40;
-  const auto tags = static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '<'));
-  const auto attributes =
-      static_cast<uint64_t>(std::count(documentXml.begin(), documentXml.end(), '='));
-  return documentXml.size() + tags * kNodeSize + attributes * kAttributeSize;
-}
-
-// Every part the model parses draws on one budget: the template's parts together may not cost
-// more memory than the limit.
-void Document::ChargeModel(std::string_view xml, const std::string& partName) {
-  const uint64_t cost = EstimatedModelSize(xml);
-  if (cost > modelBudget_) {
-    const auto mib = [](uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
-    throw PackageError(
-        i18n::Tr("the template %1 is refused as unsafe: reading its %2 (%3 MiB of "
-                 "XML) would take about %4 MiB of memory, beyond the limit of %5 "
-                 "MiB",
-                 {shownName_, partName, mib(xml.size()), mib(cost), mib(limitModelSize_)}));
-  }
-  modelBudget_ -= cost;
-}
-
-Document::Document(std::string documentXml, std::string shownName, const DocumentLimits& limits)
-    : xml_(std::move(documentXml)),
-      shownName_(std::move(shownName)),
-      limitModelSize_(limits.maxModelSize),
-      modelBudget_(limits.maxModelSize) {
-  ChargeModel(xml_, "word/document.xml");
+Document::Document(std::string documentXml, std::string shownName, ModelBudget budget)
+    : xml_(std::move(documentXml)), shownName_(std::move(shownName)), budget_(budget) {
+  budget_.Charge(xml_, "word/document.xml", shownName_);
   ParsePart(dom_, xml_, "word/document.xml", shownName_);
   pugi::xml_node root = dom_.document_element();
   if (!wml::Is(root, "w:document")) {
@@ -224,7 +255,7 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
   auto story = std::make_unique<StoryPart>();
   story->name = partName;
   story->xml = std::move(xml);
-  ChargeModel(story->xml, partName);
+  budget_.Charge(story->xml, partName, shownName_);
   ParsePart(story->dom, story->xml, partName, shownName_);
   const pugi::xml_node root = story->dom.document_element();
   if (!wml::Is(root, "w:hdr") && !wml::Is(root, "w:ftr") && !wml::Is(root, "w:footnotes") &&
@@ -272,12 +303,17 @@ void Document::IndexBookmarks(pugi::xml_node root) {
   std::vector<pugi::xml_node> starts;
   std::vector<pugi::xml_node> blockLevel;            // marks that stand between paragraphs
   std::unordered_map<std::string, long> lastColumn;  // w:id -> w:colLast of a column bookmark
+  std::vector<std::pair<pugi::xml_node, pugi::xml_node>> indexed;  // start, end; in end order
   const auto add = [&](Bookmark bookmark) {
     std::string key = text::FoldBookmarkName(bookmark.name);
     if (bookmarks_.count(key) != 0 && InFallback(bookmark.start)) {
       fallbackCopies_.emplace(std::move(key), std::move(bookmark));
     } else {
-      bookmarks_.emplace(std::move(key), std::move(bookmark));
+      const pugi::xml_node start = bookmark.start;
+      const pugi::xml_node end = bookmark.end;
+      if (bookmarks_.emplace(std::move(key), std::move(bookmark)).second && end) {
+        indexed.emplace_back(start, end);
+      }
     }
   };
   for (pugi::xml_node node = root.first_child(); node; node = NextInOrder(node, root)) {
@@ -315,8 +351,9 @@ void Document::IndexBookmarks(pugi::xml_node root) {
     pugi::xml_node parent, next, target;  // where the start stood, and where it goes
   };
   std::unordered_map<std::string, Moved> startsMoved;  // by w:id
+  MarkRuns runs(root);
   for (pugi::xml_node mark : blockLevel) {
-    pugi::xml_node next = NextSiblingElement(mark);
+    pugi::xml_node next = runs.ElementAfter(mark);
     // Word writes displacedByCustomXml when a mark belongs inside the content control or custom
     // XML element next to it: at the start of the next one, or at the end of the previous one.
     const std::string_view displaced = mark.attribute("w:displacedByCustomXml").value();
@@ -326,7 +363,7 @@ void Document::IndexBookmarks(pugi::xml_node root) {
     auto start = startsMoved.find(id);
     const auto column = lastColumn.find(id);
     const pugi::xml_node rowBefore = column != lastColumn.end() && wml::Is(mark, "w:bookmarkEnd")
-                                         ? RowBefore(mark)
+                                         ? runs.RowBefore(mark)
                                          : pugi::xml_node();
     if (rowBefore && (previous = LastParagraphOf(CellAtColumn(rowBefore, column->second)))) {
       // A column bookmark (Word makes one of a cell's whole range) holds its cells only, and
@@ -335,21 +372,24 @@ void Document::IndexBookmarks(pugi::xml_node root) {
     } else if (start != startsMoved.end() && start->second.parent == mark.parent() &&
                start->second.next == next) {
       target = start->second.target;
-    } else if (const pugi::xml_node table = TableEndedBy(mark)) {
+    } else if (const pugi::xml_node table =
+                   wml::Is(mark, "w:bookmarkEnd") ? runs.TableEnded(mark) : pugi::xml_node()) {
       // An end after a table's last row: the range holds the whole table, and text after it
       // starts the paragraph that follows the table, as after a range that ends with a
       // paragraph mark.
-      target = ParagraphAfterTable(table, root);
+      bool made = false;
+      target = ParagraphAfterTable(table, root, made);
+      if (made) runs.Forget();
     } else if (wml::IsParagraph(next) && displaced != "prev") {
       target = next;
     } else if (wml::Is(mark, "w:bookmarkStart") ? displaced != "prev" : displaced == "next") {
-      target = NextParagraphInOrder(mark, root);
+      target = runs.NextParagraph(mark);
       if (target && wml::Is(mark, "w:bookmarkStart"))
         startsMoved[id] = {mark.parent(), next, target};
     }
-    if (!target && !previous && !(previous = PreviousParagraphInOrder(mark, root))) {
+    if (!target && !previous && !(previous = runs.PreviousParagraph(mark))) {
       // Nothing before it, at the start of the body (before a content control, say).
-      target = NextParagraphInOrder(mark, root);
+      target = runs.NextParagraph(mark);
     }
     if (target) {
       toStart.emplace_back(mark, target);
@@ -368,15 +408,38 @@ void Document::IndexBookmarks(pugi::xml_node root) {
 
   // Where one bookmark ends and another starts at the same place, the end comes first: text
   // inserted after the first bookmark then stands outside the second, and typing over the
-  // second never takes it away.
-  for (const auto& [key, bookmark] : bookmarks_) {
-    if (!bookmark.end) continue;
-    pugi::xml_node before;
-    for (pugi::xml_node mark = bookmark.end.previous_sibling();
-         wml::IsBookmarkMark(mark) && mark != bookmark.start; mark = mark.previous_sibling()) {
-      if (wml::Is(mark, "w:bookmarkStart")) before = mark;
+  // second never takes it away. An end goes before the first start that stands after its own
+  // start among the marks side by side before it; ends that go before the same start keep
+  // their order. Each run of marks side by side is read once, however many marks it holds.
+  std::unordered_map<pugi::xml_node_struct*, pugi::xml_node> startOf;  // end -> start, until read
+  for (const auto& [start, end] : indexed) startOf.emplace(end.internal_object(), start);
+  std::vector<pugi::xml_node> run;
+  std::unordered_map<pugi::xml_node_struct*, size_t> startAt;  // a start's position in the run
+  std::vector<size_t> firstStartFrom;  // the position of the first start at or after each one
+  for (const auto& [unused, end] : indexed) {
+    if (startOf.count(end.internal_object()) == 0) continue;  // its run is read
+    pugi::xml_node first = end;
+    while (wml::IsBookmarkMark(first.previous_sibling())) first = first.previous_sibling();
+    run.clear();
+    startAt.clear();
+    for (pugi::xml_node mark = first; wml::IsBookmarkMark(mark); mark = mark.next_sibling()) {
+      if (wml::Is(mark, "w:bookmarkStart")) startAt.emplace(mark.internal_object(), run.size());
+      run.push_back(mark);
     }
-    if (before) before.parent().insert_move_before(bookmark.end, before);
+    firstStartFrom.assign(run.size() + 1, run.size());
+    for (size_t k = run.size(); k-- > 0;) {
+      firstStartFrom[k] = wml::Is(run[k], "w:bookmarkStart") ? k : firstStartFrom[k + 1];
+    }
+    for (size_t k = 0; k < run.size(); ++k) {
+      const auto start = startOf.find(run[k].internal_object());
+      if (start == startOf.end()) continue;
+      const auto at = startAt.find(start->second.internal_object());
+      const size_t from = at != startAt.end() && at->second < k ? at->second + 1 : 0;
+      startOf.erase(start);
+      if (firstStartFrom[from] < k) {
+        run[k].parent().insert_move_before(run[k], run[firstStartFrom[from]]);
+      }
+    }
   }
 }
 

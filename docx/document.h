@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "docx/model_budget.h"
+
 namespace docx {
 
 struct Bookmark {
@@ -58,23 +60,13 @@ struct Table {
   std::vector<Row> rows;
 };
 
-struct DocumentLimits {
-  // What the parsed part may cost, estimated before parsing: the text itself, and a node for
-  // every element and text (about one per '<', 64 bytes each), a record for every attribute
-  // (one per '=', 40 bytes each). A part of tiny elements costs some 17 bytes per byte of XML;
-  // Word documents 4 to 6 (the largest seen, 12.6 MB of XML, about 62 MiB).
-  uint64_t maxModelSize = uint64_t{1} << 30;
-};
-
-// The estimate that DocumentLimits bounds, in bytes.
-uint64_t EstimatedModelSize(std::string_view documentXml);
-
 class Document {
  public:
   // Parses word/document.xml. shownName names the template in messages. Malformed XML, a part
-  // that is no Word document, or one that would cost more than the limits allow, raises
-  // PackageError.
-  Document(std::string documentXml, std::string shownName, const DocumentLimits& limits = {});
+  // that is no Word document, or one that would cost more than is left of the budget (which
+  // the package's own parts have drawn on first, see Package::ModelBudgetLeft), raises
+  // PackageError. The parts added later draw on the same budget.
+  Document(std::string documentXml, std::string shownName, ModelBudget budget = ModelBudget());
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -136,12 +128,10 @@ class Document {
   void IndexBookmarks(pugi::xml_node root);
   void RenumberTables(size_t from);
   void PrintWithCompactRows(std::string& out) const;
-  void ChargeModel(std::string_view xml, const std::string& partName);
 
   std::string xml_;  // the parsed buffer; pugixml parses it in place
   std::string shownName_;
-  uint64_t limitModelSize_;
-  uint64_t modelBudget_;  // what the parts not parsed yet may still cost
+  ModelBudget budget_;  // what the parts not parsed yet may still cost
   pugi::xml_document dom_;
   pugi::xml_node body_;
   std::unordered_map<std::string, Bookmark> bookmarks_;       // key: the name case-folded

@@ -58,17 +58,18 @@ std::string FileUrl(const fs::path& folder) {
   return url;
 }
 
-// A fresh private folder, removed with the object.
+// A fresh private folder, removed with the object (and by an interrupted run).
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fill-convert-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw PackageError(i18n::Tr("cannot make a temporary folder for LibreOffice"));
-    }
-    path_ = pattern;
-    cleanup_.emplace(path_.string());
-  }
+  TempFolder()
+      : cleanup_([] {
+          std::string pattern = (fs::temp_directory_path() / "fill-convert-XXXXXX").string();
+          if (::mkdtemp(pattern.data()) == nullptr) {
+            throw PackageError(i18n::Tr("cannot make a temporary folder for LibreOffice"));
+          }
+          return pattern;
+        }),
+        path_(cleanup_.Path()) {}
   ~TempFolder() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
@@ -78,8 +79,8 @@ class TempFolder {
   const fs::path& Path() const { return path_; }
 
  private:
+  sys::InterruptCleanupPath cleanup_;
   fs::path path_;
-  std::optional<sys::InterruptCleanupPath> cleanup_;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -96,19 +97,23 @@ std::string LastLines(const std::string& log) {
   return text;
 }
 
-// Runs the argument vector in a process group of its own, output to log; the exit status, or
-// -1 when the time limit ran out and the group was stopped.
-int Run(const std::vector<std::string>& args, const fs::path& log, std::chrono::seconds timeLimit) {
+// Runs the argument vector in a process group of its own, output to log and its temporary
+// files in tmp; the exit status, or -1 when the time limit ran out and the group was stopped.
+int Run(const std::vector<std::string>& args, const fs::path& log, const fs::path& tmp,
+        std::chrono::seconds timeLimit) {
   sys::ProcessStart start;
   start.arguments = args;
   start.outputPath = log.string();
   start.unblockSignals = true;
+  start.environment = {"TMPDIR=" + tmp.string()};
   pid_t pid = 0;
-  const int spawned = sys::StartProcess(start, pid);
-  if (spawned != 0) {
-    throw PackageError(i18n::Tr("cannot start LibreOffice: %1", {std::strerror(spawned)}));
-  }
-  const sys::InterruptCleanupGroup office(pid);
+  const sys::InterruptCleanupGroup office([&] {
+    const int spawned = sys::StartProcess(start, pid);
+    if (spawned != 0) {
+      throw PackageError(i18n::Tr("cannot start LibreOffice: %1", {std::strerror(spawned)}));
+    }
+    return static_cast<int>(pid);
+  });
 
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
   for (;;) {
@@ -142,8 +147,11 @@ OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
   const fs::path output = temp.Path() / "out";
   const fs::path profile = temp.Path() / "profile";
   const fs::path log = temp.Path() / "soffice.log";
+  // The office's own temporary files (lu*.tmp) go with the folder, also when it is killed.
+  const fs::path tmp = temp.Path() / "tmp";
   fs::create_directory(output);
   fs::create_directory(profile);
+  fs::create_directory(tmp);
   {
     std::ofstream out(inputPath, std::ios::binary);
     out.write(input.data(), static_cast<std::streamsize>(input.size()));
@@ -153,7 +161,7 @@ OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
   const int status = Run({soffice, "-env:UserInstallation=" + FileUrl(profile), "--headless",
                           "--norestore", "--nologo", "--nolockcheck", "--convert-to", convertTo,
                           "--outdir", output.string(), inputPath.string()},
-                         log, timeLimit);
+                         log, tmp, timeLimit);
   OfficeRun run;
   run.timedOut = status < 0;
   run.status = status;
@@ -170,7 +178,7 @@ OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
 std::string OfficeVersionText(const std::string& soffice, std::chrono::seconds timeLimit) {
   TempFolder temp;
   const fs::path log = temp.Path() / "version.log";
-  if (Run({soffice, "--version"}, log, timeLimit) != 0) return {};
+  if (Run({soffice, "--version"}, log, temp.Path(), timeLimit) != 0) return {};
   // The line that names the product; anything else it prints (a warning) may vary.
   const std::string text = ReadFile(log);
   for (size_t start = 0; start < text.size();) {

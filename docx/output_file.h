@@ -22,11 +22,18 @@ inline std::string ExistingOutputRefusal(const std::string& path) {
       "the output %1 already exists and is not overwritten (it may hold your own edits)", {path});
 }
 
+// Raises PackageError when path names a folder (one that exists, or a name ending in a
+// separator): no file can be written there.
+void RefuseFolderOutput(const std::string& path);
+
 // Writes the output through write, which receives the name of a new, empty temporary file in
 // the output's folder and fills it; that file is then flushed to disk and renamed over path.
-// An existing file at path is replaced only when force is set (it may hold the user's own
-// edits); otherwise PackageError says so and nothing is written. When write or anything after
-// it fails, the temporary file is removed and path is left as it was.
+// The temporary file has a short name of its own, so that any output name the file system
+// takes will do, and an interrupted run removes it (sys::InterruptCleanupPath). A path that
+// names a folder is refused (RefuseFolderOutput). An existing file at path is replaced only
+// when force is set (it may hold the user's own edits); otherwise ExistingOutputError says so
+// and nothing is written. When write or anything after it fails, the temporary file is removed
+// and path is left as it was.
 void WriteFileWhole(const std::string& path, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write);
 
@@ -35,8 +42,9 @@ void WriteFileWhole(const std::string& path, bool force,
 void WriteBytesTo(const std::string& temporaryPath, std::string_view bytes,
                   const std::string& path);
 
-// A libzip source over the file of that name, as the other functions here name files, for
-// writing a new archive into it; nullptr with error set when it cannot be made.
+// A libzip source that writes a new archive straight into the file of that name (as the other
+// functions here name files), with no temporary file of libzip's own: open it with
+// ZIP_TRUNCATE. nullptr with error set when it cannot be made.
 zip_source_t* ZipFileSource(const std::string& path, zip_error_t* error);
 
 }  // namespace docx

@@ -41,6 +41,7 @@ void Publish(const std::string& temp, const std::string& path, bool force) {
 
 void WriteFileWhole(const std::string& path, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write) {
+  RefuseFolderOutput(path);
   std::error_code error;
   if (!force && std::filesystem::exists(path, error)) {
     throw ExistingOutputError(ExistingOutputRefusal(path));
@@ -48,16 +49,19 @@ void WriteFileWhole(const std::string& path, bool force,
 
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  // A hidden name beside the output; the rename makes it the output in one step.
-  std::string hidden(1, '.');
-  hidden.append(target.filename().string()).append(".XXXXXX");
-  std::string temp = (folder / hidden).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    throw PackageError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
-                                {path, folder.string(), std::strerror(errno)}));
-  }
-  const sys::InterruptCleanupPath cleanup(temp);
+  // A short hidden name beside the output, whatever the output's own length; the rename makes
+  // it the output in one step.
+  int fd = -1;
+  const sys::InterruptCleanupPath cleanup([&] {
+    std::string temp = (folder / ".fill-XXXXXX").string();
+    fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+      throw PackageError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
+                                  {path, folder.string(), std::strerror(errno)}));
+    }
+    return temp;
+  });
+  const std::string& temp = cleanup.Path();
   // The output gets the permissions of any new file, not mkstemp's private ones.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -65,7 +69,7 @@ void WriteFileWhole(const std::string& path, bool force,
   ::close(fd);
   try {
     write(temp);
-    // The file as written may have replaced the one made here: flush it by its name.
+    // Flushed to disk by its name, as write has written it.
     const int written = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
     int failure = written < 0 ? errno : 0;
     if (failure == 0 && ::fsync(written) != 0) failure = errno;
@@ -78,10 +82,6 @@ void WriteFileWhole(const std::string& path, bool force,
     ::unlink(temp.c_str());
     throw;
   }
-}
-
-zip_source_t* ZipFileSource(const std::string& path, zip_error_t* error) {
-  return zip_source_file_create(path.c_str(), 0, -1, error);
 }
 
 }  // namespace docx

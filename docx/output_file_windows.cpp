@@ -22,13 +22,14 @@ std::string SystemText(DWORD code) {
   throw PackageError(CannotWriteOutput(path, SystemText(code)));
 }
 
-// A new hidden file beside the output, opened for writing; its name is returned in temp.
+// A new hidden file beside the output, opened for writing; its name, short whatever the
+// output's, is returned in temp.
 HANDLE CreateTemporary(const std::string& path, std::string& temp) {
   const std::filesystem::path target(path);
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
   for (unsigned attempt = 0;; ++attempt) {
-    temp = folder + "\\~" + target.filename().string() + "." +
-           std::to_string(GetCurrentProcessId()) + "." + std::to_string(attempt) + ".tmp";
+    temp = folder + "\\~fill." + std::to_string(GetCurrentProcessId()) + "." +
+           std::to_string(attempt) + ".tmp";
     const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
@@ -40,6 +41,7 @@ HANDLE CreateTemporary(const std::string& path, std::string& temp) {
 
 void WriteFileWhole(const std::string& path, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write) {
+  RefuseFolderOutput(path);
   if (!force && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) Refuse(path);
   std::string temp;
   CloseHandle(CreateTemporary(path, temp));
@@ -69,11 +71,6 @@ void WriteFileWhole(const std::string& path, bool force,
   DeleteFileA(temp.c_str());
   if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) Refuse(path);
   CannotWrite(path, failure);
-}
-
-// The ANSI name, as CreateFileA takes it; libzip's own zip_open reads names as UTF-8 here.
-zip_source_t* ZipFileSource(const std::string& path, zip_error_t* error) {
-  return zip_source_win32a_create(path.c_str(), 0, -1, error);
 }
 
 }  // namespace docx

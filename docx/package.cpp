@@ -170,7 +170,8 @@ std::string ResolveTarget(std::string_view folder, std::string_view target) {
 
 std::vector<Relationship> ParseRelationships(const std::string& xml, std::string_view folder,
                                              const std::string& partName,
-                                             const std::string& shownName) {
+                                             const std::string& shownName, ModelBudget& budget) {
+  budget.Charge(xml, partName, shownName);
   pugi::xml_document dom;
   if (!dom.load_buffer(xml.data(), xml.size())) {
     throw PackageError(
@@ -291,6 +292,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   Package package;
   package.shownName_ = shownName;
   package.limits_ = limits;
+  package.budget_ = ModelBudget(limits.maxModelSize);
   Archive archive = OpenArchive(archiveBytes, shownName);
 
   // Readers show one part of each name: a package with two is damaged, whichever they show.
@@ -326,7 +328,8 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   if (package.entries_.count(kRootRelationships) != 0) {
     const std::string rels = ReadEntry(archive.get(), package.entries_.at(kRootRelationships),
                                        kRootRelationships, shownName, limits);
-    for (const Relationship& r : ParseRelationships(rels, "", kRootRelationships, shownName)) {
+    for (const Relationship& r :
+         ParseRelationships(rels, "", kRootRelationships, shownName, package.budget_)) {
       const bool main = r.type == kOfficeDocumentTypes[0] || r.type == kOfficeDocumentTypes[1];
       if (main && !r.external && !r.target.empty()) {
         package.mainPart_ = r.target;
@@ -347,7 +350,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
     const std::string& relsName = spelled.at(rels->first);
     package.relationships_ =
         ParseRelationships(ReadEntry(archive.get(), rels->second, relsName, shownName, limits),
-                           FolderOf(package.mainPart_), relsName, shownName);
+                           FolderOf(package.mainPart_), relsName, shownName, package.budget_);
   }
   archive.reset();
   package.archive_ = std::move(archiveBytes);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "docx/model_budget.h"
+
 namespace docx {
 
 struct PackageLimits {
@@ -19,6 +21,8 @@ struct PackageLimits {
   uint64_t maxPartSize = uint64_t{512} << 20;
   // A template file larger than this is not read.
   uint64_t maxTemplateSize = uint64_t{512} << 20;
+  // What the parsed XML of all the template's parts may cost together (see ModelBudget).
+  uint64_t maxModelSize = ModelBudget::kDefaultLimit;
   // How long LibreOffice may take to convert a legacy template.
   std::chrono::seconds conversionTimeLimit{120};
 };
@@ -47,6 +51,9 @@ class Package {
   const std::string& MainPartName() const { return mainPart_; }
   // The main document part, as read; the model parses it in place.
   std::string TakeDocumentXml() { return std::move(documentXml_); }
+  // What is left of the model budget after the package's relationship parts: the document
+  // model parses the main part and the others from it.
+  const ModelBudget& ModelBudgetLeft() const { return budget_; }
   // The main part's relationships (its _rels part), in the order written.
   const std::vector<Relationship>& MainPartRelationships() const { return relationships_; }
   bool HasPart(const std::string& name) const;
@@ -73,6 +80,7 @@ class Package {
   std::string shownName_;
   std::string sourcePath_;
   PackageLimits limits_;
+  ModelBudget budget_;
 };
 
 }  // namespace docx

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     docx::Package package = docx::Package::FromBytes(bytes, "fuzz.docx");
     std::string xml = package.TakeDocumentXml();
     const std::set<std::string> bookmarks = BookmarkNames(xml);
-    docx::Document document(std::move(xml), "fuzz.docx");
+    docx::Document document(std::move(xml), "fuzz.docx", package.ModelBudgetLeft());
     Fill(document, bookmarks);
     const std::string written = document.Serialize();
     pugi::xml_document check;

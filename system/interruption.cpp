@@ -32,9 +32,10 @@ void Erase(std::vector<T>& list, const T& item) {
 
 }  // namespace
 
-InterruptCleanupPath::InterruptCleanupPath(std::string path) : path_(std::move(path)) {
+InterruptCleanupPath::InterruptCleanupPath(const std::function<std::string()>& make) {
   Leftovers& leftovers = TheLeftovers();
   const std::lock_guard lock(leftovers.mutex);
+  path_ = make();
   leftovers.paths.push_back(path_);
 }
 
@@ -44,9 +45,10 @@ InterruptCleanupPath::~InterruptCleanupPath() {
   Erase(leftovers.paths, path_);
 }
 
-InterruptCleanupGroup::InterruptCleanupGroup(int processGroup) : processGroup_(processGroup) {
+InterruptCleanupGroup::InterruptCleanupGroup(const std::function<int()>& start) {
   Leftovers& leftovers = TheLeftovers();
   const std::lock_guard lock(leftovers.mutex);
+  processGroup_ = start();
   leftovers.groups.push_back(processGroup_);
 }
 

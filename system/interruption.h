@@ -4,6 +4,7 @@
 // temporary output, no conversion folder and no office behind.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sys {
@@ -12,8 +13,11 @@ namespace sys {
 // owner removes it itself on every normal path; the object only takes it out of the list.
 class InterruptCleanupPath {
  public:
-  explicit InterruptCleanupPath(std::string path);
+  // Makes the file or folder through make, which returns its path (or raises), and lists it in
+  // the same step: an interruption finds it either not made yet or listed.
+  explicit InterruptCleanupPath(const std::function<std::string()>& make);
   ~InterruptCleanupPath();
+  const std::string& Path() const { return path_; }
   InterruptCleanupPath(const InterruptCleanupPath&) = delete;
   InterruptCleanupPath& operator=(const InterruptCleanupPath&) = delete;
 
@@ -24,7 +28,9 @@ class InterruptCleanupPath {
 // A child's process group, killed by CleanUpInterruptedRun while the object lives.
 class InterruptCleanupGroup {
  public:
-  explicit InterruptCleanupGroup(int processGroup);
+  // Starts the group through start, which returns its id (or raises), and lists it in the same
+  // step: an interruption finds it either not started yet or listed.
+  explicit InterruptCleanupGroup(const std::function<int()>& start);
   ~InterruptCleanupGroup();
   InterruptCleanupGroup(const InterruptCleanupGroup&) = delete;
   InterruptCleanupGroup& operator=(const InterruptCleanupGroup&) = delete;

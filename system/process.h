@@ -21,6 +21,8 @@ struct ProcessStart {
   bool ownSession = false;
   // Starts with no signal blocked, whatever the program blocks for its own handling.
   bool unblockSignals = false;
+  // Variables ("NAME=value") that the process gets in place of the program's own of that name.
+  std::vector<std::string> environment;
 };
 
 // Starts the process and stores its id in pid; returns 0, or the errno value of the failure

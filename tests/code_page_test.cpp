@@ -31,6 +31,12 @@ TEST(CodePage, UndefinedByteIsAnErrorNotALoss) {
   EXPECT_THROW(CodePage("UTF-8").ToUtf16("\xFF"), text::CodePageError);
 }
 
+TEST(CodePage, ItsByteOrderMarkIsUFeffInIt) {
+  EXPECT_EQ(CodePage("UTF-8").ByteOrderMark(), "\xEF\xBB\xBF");
+  EXPECT_EQ(CodePage("GB18030").ByteOrderMark(), "\x84\x31\x95\x33");
+  EXPECT_EQ(CodePage("WINDOWS-1251").ByteOrderMark(), "");
+}
+
 TEST(CodePage, UnknownOrIncompatibleCodePageIsRefused) {
   EXPECT_THROW(CodePage("NO-SUCH-CODEPAGE"), text::CodePageError);
   EXPECT_THROW(CodePage("UTF-16LE"), text::CodePageError);

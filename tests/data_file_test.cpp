@@ -15,9 +15,9 @@ using testing_support::TempFile;
 using Lines = std::vector<std::string>;
 
 // Every line the reader gives up to the end of data, and whether each read left data.
-Lines ReadAll(const std::string& bytes) {
+Lines ReadAll(const std::string& bytes, const std::string& byteOrderMark = {}) {
   TempFile file("data.txt", bytes);
-  DataFile data(file.PathString());
+  DataFile data(file.PathString(), byteOrderMark);
   Lines lines;
   for (int guard = 0; guard < 100; ++guard) {
     data.ReadDataLine();
@@ -61,6 +61,63 @@ TEST(DataFile, LongLineAcrossBufferRefills) {
   // A CR LF split across two buffer fills is one break.
   const std::string split(64 * 1024 - 1, 'z');
   EXPECT_EQ(ReadAll(split + "\r\nq"), (Lines{split, "q"}));
+}
+
+TEST(DataFile, AByteOrderMarkAtTheStartIsNoText) {
+  const std::string utf8 = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string mark;
+    Lines lines;
+  } cases[] = {
+      {"the mark before the first line", utf8 + "77:01\r\nb", utf8, {"77:01", "b"}},
+      {"the mark before an empty first line", utf8 + "\r\nb", utf8, {"", "b"}},
+      {"a file of the mark alone", utf8, utf8, {}},
+      {"the mark elsewhere is text", "a\n" + utf8 + "b", utf8, {"a", utf8 + "b"}},
+      {"the mark twice: the second is text", utf8 + utf8 + "a", utf8, {utf8 + "a"}},
+      {"a code page without a mark", utf8 + "a", "", {utf8 + "a"}},
+      {"the start of a mark only",
+       "\xEF\xBB"
+       "a",
+       utf8,
+       {"\xEF\xBB"
+        "a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.bytes, c.mark), c.lines) << c.name;
+}
+
+// A line is bounded, wherever it stands and however it arrives; the refusal is a data file
+// failure, and the reader counts the line it refused.
+TEST(DataFile, ALineBeyondTheLimitIsRefused) {
+  const size_t limit = DataFile::kMaxLineLength;
+  EXPECT_EQ(ReadAll(std::string(limit, 'x') + "\r\ny").size(), 2u);
+  const struct {
+    const char* name;
+    std::string path;  // empty: a file of these bytes
+    std::string bytes;
+    long line;
+  } cases[] = {
+      {"one byte beyond, on line 2", "", "a\r\n" + std::string(limit + 1, 'x') + "\r\n", 2},
+      {"a file without line breaks", "", std::string(3 * limit, 'x'), 1},
+      {"lone CRs do not end a line", "", std::string(limit, 'x') + "\rxx\n", 1},
+#ifndef _WIN32
+      {"a device that never ends", "/dev/zero", "", 1},
+#endif
+  };
+  for (const auto& c : cases) {
+    TempFile file("data.txt", c.bytes);
+    DataFile data(c.path.empty() ? file.PathString() : c.path);
+    try {
+      for (int i = 0; i < 3; ++i) data.ReadDataLine();
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const datafile::DataFileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "the line is longer than 1 MiB, too long for a data file; is this a binary file?")
+          << c.name;
+      EXPECT_EQ(data.LineNumber(), c.line) << c.name;
+    }
+  }
 }
 
 TEST(DataFile, PastTheEndReadsEmptyLinesAndCountsOn) {

@@ -14,6 +14,7 @@
 #include "backends/docx/docx_word.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
+#include "docx/model_budget.h"
 #include "docx/package.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -48,7 +49,7 @@ std::string Repeat(const std::string& piece, int times) {
 std::string Refusal(const std::string& bytes, const docx::PackageLimits& limits = {}) {
   try {
     docx::Package package = docx::Package::FromBytes(bytes, "plan.doc", limits);
-    docx::Document document(package.TakeDocumentXml(), "plan.doc");
+    docx::Document document(package.TakeDocumentXml(), "plan.doc", package.ModelBudgetLeft());
   } catch (const docx::PackageError& e) {
     return e.what();
   }
@@ -196,8 +197,7 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
 
 // Parts of about the same size in bytes: what the model bound counts is how many nodes they make.
 TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
-  docx::DocumentLimits limits;
-  limits.maxModelSize = 8 << 20;
+  const docx::ModelBudget budget(8 << 20);
   const auto body = [](const std::string& content) {
     return MainPart("<w:body>" + content + "</w:body>");
   };
@@ -214,9 +214,9 @@ TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
   };
   for (const auto& c : cases) {
     try {
-      docx::Document document(c.xml, "plan.doc", limits);
+      docx::Document document(c.xml, "plan.doc", budget);
       EXPECT_FALSE(c.refused) << c.name << ": accepted";
-      EXPECT_LE(docx::EstimatedModelSize(c.xml), limits.maxModelSize) << c.name;
+      EXPECT_LE(docx::EstimatedModelSize(c.xml), budget.Limit()) << c.name;
     } catch (const docx::PackageError& e) {
       EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
       const std::string message = e.what();
@@ -226,6 +226,57 @@ TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
           << message;
       EXPECT_NE(message.find("beyond the limit of 8 MiB"), std::string::npos) << message;
     }
+  }
+}
+
+// The relationship parts are parsed from the same budget as the document's own parts: none of
+// them alone, and not all of them together, may cost more.
+TEST(DocxPackage, EveryXmlPartDrawsOnTheOneModelBudget) {
+  docx::PackageLimits limits;
+  limits.maxModelSize = 8 << 20;
+  const auto rels = [](int tinyElements) {
+    return R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/)"
+           R"(relationships">)" +
+           Repeat("<a/>", tinyElements) + "</Relationships>";
+  };
+  const std::string smallMain = MainPart("<w:body><w:p/></w:body>");
+  // Each of these costs some 5 MiB: two of them are beyond the limit.
+  const std::string halfRels = rels(75'000);
+  const std::string halfMain =
+      MainPart("<w:body>" + Paragraph(Repeat("<w:r/>", 73'000)) + "</w:body>");
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> parts;
+    const char* refusedPart;  // nullptr: accepted
+  } cases[] = {
+      {"2 MB of tiny elements in the package relationships",
+       {{"_rels/.rels", rels(500'000)}, {"word/document.xml", smallMain}},
+       "_rels/.rels"},
+      {"2 MB of tiny elements in the main part's relationships",
+       {{"word/document.xml", smallMain}, {"word/_rels/document.xml.rels", rels(500'000)}},
+       "word/_rels/document.xml.rels"},
+      {"relationships and main part, each within the limit, beyond it together",
+       {{"word/document.xml", halfMain}, {"word/_rels/document.xml.rels", halfRels}},
+       "word/document.xml"},
+      {"the same relationships beside a small main part",
+       {{"word/document.xml", smallMain}, {"word/_rels/document.xml.rels", halfRels}},
+       nullptr},
+      {"the same main part with small relationships",
+       {{"word/document.xml", halfMain}, {"word/_rels/document.xml.rels", rels(10)}},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = Refusal(ZipBytes(c.parts), limits);
+    if (c.refusedPart == nullptr) {
+      EXPECT_EQ(refusal, "accepted") << c.name;
+      continue;
+    }
+    EXPECT_NE(refusal.find(std::string("the template plan.doc is refused as unsafe: reading its ") +
+                           c.refusedPart + " ("),
+              std::string::npos)
+        << c.name << ": " << refusal;
+    EXPECT_NE(refusal.find("beyond the limit of 8 MiB"), std::string::npos)
+        << c.name << ": " << refusal;
   }
 }
 
@@ -244,8 +295,10 @@ struct FakeSoffice {
   testing_support::TempFile folder;
 };
 
+// Nothing is left in the temporary folder, by the conversion or by the office (its lu*.tmp).
 TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind) {
   FakeSoffice soffice(
+      ": > \"${TMPDIR:-/tmp}/lu$$.tmp\"\n"
       "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
       "cp \"$(dirname \"$0\")/converted.docx\" \"$out/template.docx\"\n");
   testing_support::WriteFileBytes(fs::path(soffice.Dir()) / "converted.docx",

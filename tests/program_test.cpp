@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/docx_fixture.h"
+#include "tests/support/house_rows.h"
 #include "tests/support/process_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
@@ -24,6 +25,38 @@ testing_support::ProcessResult RunProgram(const std::string& program,
                                           std::vector<std::string> args) {
   args.insert(args.begin(), program);
   return testing_support::RunProcess(args);
+}
+
+// Starts a program with the signals at their defaults, whatever the test runner ignores.
+pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::string> env = {}) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(),
+                                  env.empty() ? environ : envp.data());
+  posix_spawnattr_destroy(&attributes);
+  return spawned == 0 ? pid : -1;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(Programs, HelpVersionAndUsageErrors) {
@@ -69,6 +102,16 @@ TEST(Programs, FailuresAreReportedWithTheirStatus) {
   EXPECT_EQ(missing.status, 4);
   EXPECT_EQ(missing.err, "housefill: File not found: /nonexistent/house.txt\n");
 
+  // A binary chosen by mistake: its first "line" is refused, not read into memory whole.
+  testing_support::TempFile binary("obj.txt", std::string(3 << 20, '\x01'));
+  const testing_support::ProcessResult longLine =
+      RunProgram(OBJECTFILL, {"--trace", binary.PathString()});
+  EXPECT_EQ(longLine.status, 4);
+  EXPECT_EQ(longLine.err,
+            "objectfill: the line is longer than 1 MiB, too long for a data file; is this a "
+            "binary file? (reading line 1 of the data file " +
+                binary.PathString() + ")\n");
+
   testing_support::TempFile bad("house.txt", "1\r\nвид\r\nодин\r\n");
   const testing_support::ProcessResult layout =
       RunProgram(HOUSEFILL, {"--trace", bad.PathString()});
@@ -86,12 +129,18 @@ TEST(Programs, EarlyEndIsASuccessWithANote) {
       << r.err;
 }
 
+// A file saved by Notepad as UTF-8 begins with a byte-order mark, which is no text of its first
+// value; it is passed over without a word.
 TEST(Programs, CodePageOption) {
-  testing_support::TempFile utf8("obj.txt", "Кадастр\n");
-  const testing_support::ProcessResult r =
-      RunProgram(OBJECTFILL, {"--trace", "--codepage=UTF-8", utf8.PathString()});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Selection.TypeText \"Кадастр\""), std::string::npos);
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    testing_support::TempFile utf8("obj.txt", mark + "Кадастр\n");
+    const testing_support::ProcessResult r =
+        RunProgram(OBJECTFILL, {"--trace", "--codepage=UTF-8", utf8.PathString()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Selection.TypeText \"Кадастр\"\n"), std::string::npos)
+        << mark.size() << r.out;
+    EXPECT_EQ(r.err.find("mark"), std::string::npos) << r.err;
+  }
 }
 
 TEST(Programs, TextThatXmlCannotHoldStopsTheTraceToo) {
@@ -146,6 +195,55 @@ TEST(Programs, FileNamesAreTheFileSystemsBytes) {
   }
 }
 
+// A name that the file system takes for the output will do: the temporary file beside it has a
+// short name of its own. 121 Cyrillic letters make an output name of 254 bytes.
+TEST(Programs, TheLongestOutputNamesWillDo) {
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/object/";
+  for (const int letters : {115, 121}) {
+    testing_support::TempFolder folder;
+    std::string stem;
+    for (int i = 0; i < letters; ++i) stem += "ж";
+    std::filesystem::copy_file(examples + "object.txt", folder.Path() / (stem + ".txt"));
+    std::filesystem::copy_file(examples + "object.doc", folder.Path() / (stem + ".doc"));
+    const ScopedEnv locale("LC_ALL", "C.UTF-8");
+    const testing_support::ProcessResult r =
+        RunProgram(OBJECTFILL, {(folder.Path() / (stem + ".txt")).string()});
+    EXPECT_EQ(r.status, 0) << letters << ": " << r.err;
+    EXPECT_EQ(Names(folder.Path()),
+              (std::vector<std::string>{stem + ".doc", stem + ".filled.docx", stem + ".txt"}))
+        << letters;
+  }
+}
+
+// An output that names a folder is refused as such, with or without --force, and the folder is
+// left as it was.
+TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
+  testing_support::TempFolder folder;
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/object/";
+  const std::string data = (folder.Path() / "plan.txt").string();
+  std::filesystem::copy_file(examples + "object.txt", data);
+  std::filesystem::copy_file(examples + "object.doc", folder.Path() / "plan.doc");
+  std::filesystem::create_directory(folder.Path() / "out");
+  const std::string out = (folder.Path() / "out").string();
+  const std::string missing = (folder.Path() / "missing").string() + "/";
+  const struct {
+    std::string output;
+    bool force;
+  } cases[] = {{out + "/", false}, {out + "/", true}, {out, false}, {out, true}, {missing, false}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--output=" + c.output, data};
+    if (c.force) args.insert(args.begin(), "--force");
+    const testing_support::ProcessResult r = RunProgram(OBJECTFILL, args);
+    EXPECT_EQ(r.status, 6) << c.output << " " << c.force;
+    EXPECT_NE(r.err.find("the filled document was not written: the output " + c.output +
+                         " names a folder; the filled document needs a file name\n"),
+              std::string::npos)
+        << c.output << " " << c.force << ": " << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << c.output;
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"out", "plan.doc", "plan.txt"}));
+  }
+}
+
 TEST(Programs, CheckPassesAMatchingPairAndWritesNothing) {
   testing_support::TempFolder folder;
   for (const char* name : {"house.txt", "house.doc"}) {
@@ -163,12 +261,14 @@ TEST(Programs, CheckPassesAMatchingPairAndWritesNothing) {
 }
 
 // A signal while LibreOffice works, converting a legacy template or making the PDF copy: the
-// office it started is ended, its temporary folder removed, nothing half written is left, and
-// the program exits with 128 + the signal's number.
+// office it started is ended, its temporary folder removed with what the office put in its
+// temporary folder, nothing half written is left, and the program exits with 128 + the
+// signal's number.
 TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
   testing_support::TempFolder tools;
   testing_support::WriteFileBytes(tools.Path() / "soffice",
-                                  "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid.tmp\"\n"
+                                  "#!/bin/sh\n: > \"${TMPDIR:-/tmp}/lu$$.tmp\"\n"
+                                  "echo $$ > \"$(dirname \"$0\")/pid.tmp\"\n"
                                   "mv \"$(dirname \"$0\")/pid.tmp\" \"$(dirname \"$0\")/pid\"\n"
                                   "exec sleep 60\n");
   std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
@@ -198,24 +298,13 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
       testing_support::WriteFileBytes(data, "77:01\n");
       testing_support::WriteFileBytes(work.Path() / "plan.doc", c.templateBytes);
 
-      const std::string path = "PATH=" + tools.Path().string() + ":/usr/bin:/bin";
-      const std::string tmpdir = "TMPDIR=" + temp.Path().string();
-      char* envp[] = {const_cast<char*>(path.c_str()), const_cast<char*>(tmpdir.c_str()), nullptr};
-      std::vector<char*> argv = {const_cast<char*>(OBJECTFILL)};
-      if (c.option != nullptr) argv.push_back(const_cast<char*>(c.option));
-      argv.push_back(const_cast<char*>(data.c_str()));
-      argv.push_back(nullptr);
-      // The signals at their defaults, whatever the test runner ignores.
-      posix_spawnattr_t attributes;
-      posix_spawnattr_init(&attributes);
-      sigset_t defaults;
-      sigemptyset(&defaults);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-      posix_spawnattr_setsigdefault(&attributes, &defaults);
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-      pid_t pid = 0;
-      ASSERT_EQ(posix_spawn(&pid, OBJECTFILL, nullptr, &attributes, argv.data(), envp), 0);
-      posix_spawnattr_destroy(&attributes);
+      std::vector<std::string> args = {OBJECTFILL};
+      if (c.option != nullptr) args.push_back(c.option);
+      args.push_back(data);
+      const pid_t pid = StartWithDefaultSignals(
+          args,
+          {"PATH=" + tools.Path().string() + ":/usr/bin:/bin", "TMPDIR=" + temp.Path().string()});
+      ASSERT_GT(pid, 0);
 
       std::string officePid;
       for (int i = 0; i < 400 && officePid.empty(); ++i) {
@@ -238,6 +327,61 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
       EXPECT_EQ(left, c.left);
     }
   }
+}
+
+// SIGTERM while a 30,000-row fill writes its document: what is written so far goes with the
+// run. The signal is sent when a file beside the template has bytes in it, the archive being
+// written; a run that finished before the signal came is tried again, a few times at most.
+TEST(Programs, ASignalWhileTheDocumentIsWrittenLeavesNothingBehind) {
+  testing_support::TempFolder work;
+  std::filesystem::copy_file(std::string(FILL_EXAMPLES_DIR) + "/house/house.doc",
+                             work.Path() / "house.doc");
+  testing_support::WriteFileBytes(
+      work.Path() / "house.txt",
+      testing_support::HouseDataWithRows(
+          testing_support::ReadFileBytes(std::string(FILL_EXAMPLES_DIR) + "/house/house.txt"),
+          30'000));
+  const std::vector<std::string> inputs = {"house.doc", "house.txt"};
+  const auto output = work.Path() / "house.filled.docx";
+  bool interrupted = false;
+  for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+    std::filesystem::remove(output);
+    const pid_t pid =
+        StartWithDefaultSignals({HOUSEFILL, (work.Path() / "house.txt").string(), "1"});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0) {
+      std::error_code error;
+      bool writing = false;
+      for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
+        const std::string name = entry.path().filename().string();
+        writing = writing || (std::find(inputs.begin(), inputs.end(), name) == inputs.end() &&
+                              std::filesystem::file_size(entry.path(), error) > 0 && !error);
+      }
+      if (writing) {
+        ::kill(pid, SIGTERM);
+        ended = ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(ended, pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::vector<std::string> left = Names(work.Path());
+    if (WEXITSTATUS(status) == 128 + SIGTERM && left == inputs) {
+      interrupted = true;
+    } else {
+      // The document was written whole before the signal came.
+      EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + SIGTERM)
+          << WEXITSTATUS(status);
+      EXPECT_EQ(left, (std::vector<std::string>{"house.doc", "house.filled.docx", "house.txt"}));
+      EXPECT_EQ(testing_support::ReadParts(testing_support::ReadFileBytes(output))
+                    .count("word/document.xml"),
+                1u);
+    }
+  }
+  EXPECT_TRUE(interrupted) << "no run was ended while its document was written";
 }
 
 }  // namespace

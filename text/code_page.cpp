@@ -11,6 +11,14 @@ void CodePage::RequireAsciiCompatible() const {
   }
 }
 
+std::string CodePage::ByteOrderMark() const {
+  try {
+    return FromUtf16(u"\uFEFF");
+  } catch (const CodePageError&) {
+    return {};
+  }
+}
+
 std::string ShownText(const CodePage& charset, std::u16string_view text) {
   try {
     return charset.FromUtf16(text);

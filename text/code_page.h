@@ -36,6 +36,9 @@ class CodePage {
   std::string FromUtf16(std::u16string_view text) const;
   // A constant of the program, written in UTF-8 in the source, in this code page.
   std::string FromUtf8(std::string_view utf8) const;
+  // U+FEFF in this code page (EF BB BF in UTF-8), which an editor may write at the start of a
+  // file to mark its encoding; empty when the code page has no such character.
+  std::string ByteOrderMark() const;
 
  private:
   // The data file's structure (';', '#', the digits) is read byte for byte as ASCII.

@@ -123,7 +123,8 @@ void DocxWord::DocumentsOpen(std::u16string_view fileName) {
   const std::string path = FileNameFromUtf16(fileNameCodePage_, fileName);
   try {
     auto package = std::make_unique<docx::Package>(docx::Package::Open(path, limits_));
-    auto document = std::make_unique<docx::Document>(package->TakeDocumentXml(), path);
+    auto document = std::make_unique<docx::Document>(package->TakeDocumentXml(), path,
+                                                     package->ModelBudgetLeft());
     for (const std::string& part : StoryParts(*package)) {
       document->AddStoryPart(part, package->ReadPart(part));
     }
