@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "docx/bookmark_text.h"
+#include "docx/content_types.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
 #include "docx/selection.h"
@@ -157,7 +158,7 @@ void DocxWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string
 void DocxWord::BookmarkSelect(std::u16string_view name) {
   Answer([&] {
     selection_->SelectBookmark(NameOf(name));
-    typedOverCopy_ = {NameOf(name), std::nullopt};
+    typedOverCopy_ = {NameOf(name), std::nullopt, std::nullopt};
   });
 }
 
@@ -182,9 +183,17 @@ void DocxWord::TypeTextAtSelection(std::u16string_view text) {
       }
     }
     const std::optional<bool> subscript = typedOverCopy_.subscript;
+    const std::optional<docx::Point> point = typedOverCopy_.point;
     typedOverCopy_ = {};
     selection_->TypeText(Utf16ToUtf8(text));
-    if (copy) docx::TypeOverBookmark(*document_, *copy, Utf16ToUtf8(text), subscript);
+    if (copy) {
+      typedOverCopy_.point =
+          docx::TypeOverBookmark(*document_, *copy, Utf16ToUtf8(text), subscript);
+    } else if (point) {
+      typedOverCopy_.point = docx::InsertText(*document_, *point, Utf16ToUtf8(text),
+                                              {docx::FormatAt(*point, true), subscript});
+    }
+    typedOverCopy_.subscript = subscript;
   });
 }
 
@@ -260,7 +269,8 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
-void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
+DocxWord::Saved DocxWord::Save(const std::string& path, bool force,
+                               const std::string& dataPath) const {
   if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   // The same file by device and inode (on Windows by volume and file index), whatever the
   // names, links included.
@@ -280,7 +290,10 @@ void DocxWord::Save(const std::string& path, bool force, const std::string& data
   const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
   std::map<std::string, std::string_view> changed{{package_->MainPartName(), documentXml}};
   for (const auto& [part, xml] : stories) changed.emplace(part, xml);
-  package_->Write(path, force, changed);
+  const docx::KindChange kind = docx::ChangeToKind(*package_, docx::KindForName(path));
+  for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, xml);
+  package_->Write(path, force, changed, kind.droppedParts);
+  return {kind.macrosDropped};
 }
 
 }  // namespace word
