@@ -369,7 +369,13 @@ Point InsertText(const Document& document, Point at, std::string_view utf8,
       const pugi::xml_node cell = wml::CellOf(at.parent);
       const pugi::xml_node region =
           cell && wml::CellOf(ended.outermost) != cell ? cell : ended.outermost;
-      look.rPr = ended.rPr ? ended.rPr : wml::ParagraphMarkProperties(wml::ParagraphOf(at.parent));
+      const pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
+      // In a control around the paragraph, the paragraph mark looks like the control's text
+      // too, so that the text typed after a break does.
+      if (ended.rPr && !wml::ParagraphOf(ended.outermost)) {
+        wml::SetParagraphMarkProperties(paragraph, ended.rPr);
+      }
+      look.rPr = ended.rPr ? ended.rPr : wml::ParagraphMarkProperties(paragraph);
       anchor = InsertAt(at, "w:r");
       std::vector<pugi::xml_node> shown;
       CollectShownRuns(region, shown);

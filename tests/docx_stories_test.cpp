@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 
 #include "backends/docx/docx_word.h"
@@ -182,6 +183,37 @@ TEST(DocxStories, ABookmarkInATextBoxIsFilledInBothCopiesOfTheBox) {
               std::string::npos)
         << copy;
     EXPECT_EQ(copy.find("ФИО"), std::string::npos) << copy;
+  }
+}
+
+// objectfill types its document list entry by entry, a paragraph break between: every entry
+// reaches both copies of the box.
+TEST(DocxStories, AListTypedIntoATextBoxReachesBothCopiesWhole) {
+  const std::string box =
+      TextBox(Paragraph(TextRun("Документы: ") + BookmarkStart(1, "Docum") + BookmarkEnd(1)));
+  const testing_support::TempFile file(
+      "plan.doc",
+      testing_support::ZipBytes(
+          {{"word/document.xml", Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}}));
+  word::DocxWord word(Utf8());
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  word.BookmarkSelect(u"Docum");
+  for (const char16_t* typed : {u"Акт", u"\r\n", u"План", u"\r\n", u"Схема"}) {
+    word.SelectionTypeText(typed);
+  }
+  pugi::xml_document dom;
+  ASSERT_TRUE(dom.load_string(word.DocumentXml().c_str()));
+  const pugi::xpath_node_set copies = dom.select_nodes("//w:txbxContent");
+  ASSERT_EQ(copies.size(), 2u);
+  for (const pugi::xpath_node& copy : copies) {
+    std::vector<std::string> paragraphs;
+    for (pugi::xml_node p : copy.node().children("w:p")) {
+      std::string text;
+      for (const pugi::xpath_node& t : p.select_nodes(".//w:t")) text += t.node().child_value();
+      paragraphs.push_back(text);
+    }
+    EXPECT_EQ(paragraphs, (std::vector<std::string>{"Документы: Акт", "План", "Схема"}))
+        << copy.node().parent().name();
   }
 }
 
