@@ -398,7 +398,7 @@ TEST(DocxFront, TheOutputIsTheKindOfDocumentItsNameSays) {
       } else if (c.changed.count(name) == 0) {
         EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name;
       } else {
-        EXPECT_NE(after.at(name), bytes) << name;
+        EXPECT_TRUE(after.count(name) != 0 && after.at(name) != bytes) << name;
       }
     }
     EXPECT_EQ(after.size() + c.dropped.size(), before.size());
