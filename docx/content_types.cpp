@@ -7,6 +7,7 @@
 
 #include "docx/document.h"
 #include "docx/docx_error.h"
+#include "docx/xml_part.h"
 #include "i18n/translation.h"
 
 namespace docx {
@@ -53,8 +54,8 @@ std::string ExtensionOf(std::string_view partName) {
   return FoldPartName(partName.substr(dot + 1));
 }
 
-// A part of the package parsed as XML, no larger in the model than a main part may be.
-void Parse(pugi::xml_document& dom, const std::string& xml, const std::string& name,
+// A part of the package parsed in place, no larger in the model than a main part may be.
+void Parse(pugi::xml_document& dom, std::string& xml, const std::string& name,
            const Package& package) {
   const uint64_t limit = DocumentLimits{}.maxModelSize;
   if (EstimatedModelSize(xml) > limit) {
@@ -63,23 +64,7 @@ void Parse(pugi::xml_document& dom, const std::string& xml, const std::string& n
            "of memory",
            {package.ShownName(), name, std::to_string(limit >> 20)}));
   }
-  if (!dom.load_buffer(xml.data(), xml.size(),
-                       pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
-                           pugi::parse_comments | pugi::parse_ws_pcdata_single)) {
-    throw PackageError(Tr("the template %1 is damaged: its %2 is not well-formed XML",
-                          {package.ShownName(), name}));
-  }
-}
-
-std::string Print(const pugi::xml_document& dom) {
-  struct Writer : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override {
-      out.append(static_cast<const char*>(data), size);
-    }
-  } writer;
-  dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return std::move(writer.out);
+  ParsePart(dom, xml, name, package.ShownName());
 }
 
 }  // namespace
@@ -95,8 +80,9 @@ DocumentKind KindForName(std::string_view path) {
 KindChange ChangeToKind(const Package& package, DocumentKind kind) {
   KindChange change;
   if (!package.HasPart(kContentTypesPart)) return change;  // nothing says what any part is
+  std::string typesXml = package.ReadPart(kContentTypesPart);
   pugi::xml_document types;
-  Parse(types, package.ReadPart(kContentTypesPart), kContentTypesPart, package);
+  Parse(types, typesXml, kContentTypesPart, package);
   pugi::xml_node root = types.document_element();
 
   // Each part's type: its Override, else the Default of its extension.
@@ -175,17 +161,18 @@ KindChange ChangeToKind(const Package& package, DocumentKind kind) {
     }
     const std::string relationshipsName = RelationshipsPartOf(package.MainPartName());
     if (!ids.empty() && package.HasPart(relationshipsName)) {
+      std::string relationshipsXml = package.ReadPart(relationshipsName);
       pugi::xml_document relationships;
-      Parse(relationships, package.ReadPart(relationshipsName), relationshipsName, package);
+      Parse(relationships, relationshipsXml, relationshipsName, package);
       for (pugi::xml_node r = relationships.document_element().first_child(); r;) {
         const pugi::xml_node next = r.next_sibling();
         if (ids.count(r.attribute("Id").value()) != 0) r.parent().remove_child(r);
         r = next;
       }
-      change.changedParts.emplace(relationshipsName, Print(relationships));
+      change.changedParts.emplace(relationshipsName, PrintPart(relationships));
     }
   }
-  if (typesChanged) change.changedParts.emplace(kContentTypesPart, Print(types));
+  if (typesChanged) change.changedParts.emplace(kContentTypesPart, PrintPart(types));
   return change;
 }
 

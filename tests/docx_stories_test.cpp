@@ -9,6 +9,7 @@
 
 #include "backends/docx/docx_word.h"
 #include "tests/support/docx_fixture.h"
+#include "tests/support/docx_opened.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -159,16 +160,25 @@ std::string TextBox(const std::string& content) {
          "</mc:AlternateContent></w:r>";
 }
 
+// A template whose body is one paragraph that holds the text box, open in the engine.
+struct OpenedBox {
+  explicit OpenedBox(const std::string& box)
+      : file("plan.doc", testing_support::ZipBytes(
+                             {{"word/document.xml",
+                               Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}})),
+        word(Utf8()) {
+    word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  }
+  testing_support::TempFile file;
+  word::DocxWord word;
+};
+
 TEST(DocxStories, ABookmarkInATextBoxIsFilledInBothCopiesOfTheBox) {
   const std::string box = TextBox(
       Paragraph(TextRun("Кадастровый номер ") + BookmarkStart(1, "Number") + BookmarkEnd(1)) +
       Paragraph(BookmarkStart(2, "Owner") + TextRun("ФИО") + BookmarkEnd(2)));
-  const testing_support::TempFile file(
-      "plan.doc",
-      testing_support::ZipBytes(
-          {{"word/document.xml", Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}}));
-  word::DocxWord word(Utf8());
-  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  OpenedBox opened(box);
+  word::DocxWord& word = opened.word;
   word.BookmarkRangeInsertAfter(u"Number", u"77:01:0001001:1234");
   word.BookmarkSelect(u"Owner");
   word.SelectionFontSubscript(1);
@@ -191,16 +201,9 @@ TEST(DocxStories, ABookmarkInATextBoxIsFilledInBothCopiesOfTheBox) {
 TEST(DocxStories, AListTypedIntoATextBoxReachesBothCopiesWhole) {
   const std::string box =
       TextBox(Paragraph(TextRun("Документы: ") + BookmarkStart(1, "Docum") + BookmarkEnd(1)));
-  const testing_support::TempFile file(
-      "plan.doc",
-      testing_support::ZipBytes(
-          {{"word/document.xml", Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}}));
-  word::DocxWord word(Utf8());
-  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
-  word.BookmarkSelect(u"Docum");
-  for (const char16_t* typed : {u"Акт", u"\r\n", u"План", u"\r\n", u"Схема"}) {
-    word.SelectionTypeText(typed);
-  }
+  OpenedBox opened(box);
+  word::DocxWord& word = opened.word;
+  testing_support::TypeList(u"Docum", {u"Акт", u"План", u"Схема"})(word);
   pugi::xml_document dom;
   ASSERT_TRUE(dom.load_string(word.DocumentXml().c_str()));
   const pugi::xpath_node_set copies = dom.select_nodes("//w:txbxContent");

@@ -218,12 +218,7 @@ TEST(DocxTypingTrackedInsertion, NewTextStandsOutsideTheRevision) {
        {"ins{a}newins{z}"}},
       {"a list typed entry by entry, as objectfill types its document list",
        Paragraph(Insertion(3, empty)),
-       [](auto& w) {
-         w.BookmarkSelect(u"B");
-         w.SelectionTypeText(u"1");
-         w.SelectionTypeText(u"\r\n");
-         w.SelectionTypeText(u"2");
-       },
+       testing_support::TypeList(u"B", {u"1", u"2"}),
        {"ins{a[B><1]}1", "2ins{z}"}},
       {"typed over a bookmark inside an insertion inside a hyperlink",
        Paragraph("<w:hyperlink w:anchor=\"x\">" + Insertion(3, full) + "</w:hyperlink>"),

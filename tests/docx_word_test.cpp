@@ -430,12 +430,7 @@ TEST(DocxWordContentControls, AValuePutIntoAControlThatShowsItsPlaceholderReplac
        {"sdt{{i:Ivanov}}"}},
       {"a list typed into a control around a paragraph",
        control(shown + BookmarkStart(1, "B") + BookmarkEnd(1), true),
-       [](auto& w) {
-         w.BookmarkSelect(u"B");
-         w.SelectionTypeText(u"Act");
-         w.SelectionTypeText(u"\r\n");
-         w.SelectionTypeText(u"Plan");
-       },
+       testing_support::TypeList(u"B", {u"Act", u"Plan"}),
        {"sdt {i:Act}", "sdt {i:Plan}"}},
   };
   for (const auto& c : cases) {
