@@ -609,10 +609,6 @@ class TypedOver {
   std::unordered_set<pugi::xml_node_struct*> moved_;
 };
 
-}  // namespace
-
-namespace {
-
 // Runs hold no table: a stretch of runs needs no document to forget its tables.
 void RemoveKeepingMarks(Document* document, const std::vector<pugi::xml_node>& nodes,
                         pugi::xml_node text) {
