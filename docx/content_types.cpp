@@ -139,6 +139,11 @@ KindChange ChangeToKind(const Package& package, DocumentKind kind) {
       const std::string relationships = FoldPartName(RelationshipsPartOf(part));
       if (package.HasPart(relationships)) change.droppedParts.insert(relationships);
     }
+    // What makes the package a document stays, whatever a damaged package calls it.
+    for (const std::string& kept : {main, FoldPartName(RelationshipsPartOf(main)),
+                                    FoldPartName(kContentTypesPart), std::string("_rels/.rels")}) {
+      change.droppedParts.erase(kept);
+    }
     change.macrosDropped = !change.droppedParts.empty();
     for (const auto& [name, entry] : overrides) {
       if (change.droppedParts.count(name) != 0 ||
