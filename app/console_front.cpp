@@ -102,6 +102,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   Finished finished = FinishFill(backend, outcome, options,
                                  options.outputPath.value_or(FilledDocumentPath(templatePath)));
   std::cout.flush();
+  for (const std::string& note : finished.notes) std::cerr << program.name << ": " << note << "\n";
   if (finished.outcome.status == kExitFilled && finished.outcome.earlyStop) {
     std::cerr << program.name << ": "
               << Tr("note: the fill ended at line %1 of the data file (end of data or an empty "

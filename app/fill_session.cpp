@@ -90,7 +90,7 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
 
 Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options,
                     const std::string& outputPath) {
-  Finished finished{std::move(outcome), {}};
+  Finished finished{std::move(outcome), {}, {}};
   RunOutcome& run = finished.outcome;
 #ifdef FILL_WITH_WRITER
   // Writer is sent the last of the fill now: a failure there is the fill's own.
@@ -125,7 +125,12 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
   // Without the layout started (no template, no data file) nothing is written.
   if (backend.engine == nullptr || !run.layoutRan) return finished;
   try {
-    backend.engine->Save(outputPath, options.force, options.dataPath);
+    if (backend.engine->Save(outputPath, options.force, options.dataPath).macrosDropped) {
+      finished.notes.push_back(
+          Tr("note: the template's macros (its VBA project) are left out of %1, as a .docx "
+             "holds none; --output=PATH.docm keeps them",
+             {outputPath}));
+    }
   } catch (const std::exception& e) {
     const std::string failure = Tr("the filled document was not written: %1", {OutputFailure(e)});
     run.message = run.status == kExitFilled ? failure : run.message + "\n" + failure;

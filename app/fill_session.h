@@ -35,10 +35,11 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
 // What a front does with a run after Word1Click: sends an office the last of the fill, saves
 // the embedded engine's document (also after a failure inside the fill, as Word would still
 // show it) and adds the option that a failure calls for. outcome.message then holds one line
-// for each failure; notice says where the document went.
+// for each failure; notice says where the document went, notes what it left out.
 struct Finished {
   RunOutcome outcome;
   std::string notice;
+  std::vector<std::string> notes;  // for standard error: what the written document left out
 };
 Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options,
                     const std::string& outputPath);

@@ -128,6 +128,8 @@ class Form1 {
         FinishFill(backend_, app::Word1Click(program_, request_, env_), options_, outputPath_);
     if (!finished.notice.empty())
       std::cout << program_.name << ": " << finished.notice << std::endl;
+    for (const std::string& note : finished.notes)
+      std::cerr << program_.name << ": " << note << "\n";
     // The values that found no place go to standard error (there is no console to show them).
     const Unplaced unplaced =
         ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.codePage);

@@ -115,8 +115,9 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   for (pugi::xml_node node : between) {
     if ((first = wml::FirstRun(node, true))) break;
   }
-  // In tracked deleted text the new text goes after the deletion.
-  Point at = OutsideDeletion(PointBefore(end));
+  // In tracked deleted text the new text goes after the deletion, in a tracked insertion
+  // between its halves.
+  Point at = OutsideRevisions(document, PointBefore(end));
   pugi::xml_node look =
       at.before ? at.parent.insert_child_before("w:r", at.before) : at.parent.append_child("w:r");
   wml::CopyRunProperties(look, first ? first.child("w:rPr") : FormatAt(PointAfter(start), true));
@@ -136,8 +137,14 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
     startParagraph.parent().remove_child(startParagraph);
   }
   const std::string name = bookmark.name;
-  start.parent().remove_child(start);
-  end.parent().remove_child(end);
+  // A mark was all that a half of a split insertion held: the empty half goes with it.
+  for (pugi::xml_node mark : {start, end}) {
+    pugi::xml_node parent = mark.parent();
+    parent.remove_child(mark);
+    if ((wml::Is(parent, "w:ins") || wml::Is(parent, "w:moveTo")) && !parent.first_child()) {
+      parent.parent().remove_child(parent);
+    }
+  }
   document.ForgetBookmark(name);
 
   const Point after =

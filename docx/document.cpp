@@ -6,6 +6,7 @@
 
 #include "docx/docx_error.h"
 #include "docx/wordml.h"
+#include "docx/xml_part.h"
 #include "i18n/translation.h"
 #include "text/bookmark_name.h"
 
@@ -169,7 +170,8 @@ pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body, bo
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                                    pugi::parse_comments | pugi::parse_ws_pcdata_single;
 
-// A part parsed in place; PackageError naming the part when it is not well-formed.
+}  // namespace
+
 void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& partName,
                const std::string& shownName) {
   // Word writes UTF-8, but a part in UTF-16 (its byte-order mark or its first characters say
@@ -200,6 +202,8 @@ std::string PrintPart(const pugi::xml_document& dom) {
   dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return std::move(writer.out);
 }
+
+namespace {
 
 // Inside the mc:Fallback of an mc:AlternateContent: the copy for readers without the choice.
 bool InFallback(pugi::xml_node node) {

@@ -52,7 +52,8 @@ std::string Protected(const std::string& shownName) {
       {shownName});
 }
 
-// Part names are compared without regard to ASCII case, as package readers do.
+}  // namespace
+
 std::string FoldPartName(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {
@@ -60,6 +61,8 @@ std::string FoldPartName(std::string_view name) {
   }
   return folded;
 }
+
+namespace {
 
 // A read-only archive over bytes that the caller keeps alive and unchanged.
 Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
@@ -120,11 +123,14 @@ std::string FolderOf(std::string_view partName) {
   return std::string(slash == std::string_view::npos ? "" : partName.substr(0, slash + 1));
 }
 
-// The relationships part of a part: word/document.xml -> word/_rels/document.xml.rels.
+}  // namespace
+
 std::string RelationshipsPartOf(std::string_view partName) {
   const std::string folder = FolderOf(partName);
   return folder + "_rels/" + std::string(partName.substr(folder.size())) + ".rels";
 }
+
+namespace {
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -371,9 +377,12 @@ std::string Package::ReadPart(const std::string& name) const {
 }
 
 void Package::Write(const std::string& path, bool force,
-                    const std::map<std::string, std::string_view>& changedParts) const {
+                    const std::map<std::string, std::string_view>& changedParts,
+                    const std::set<std::string>& droppedParts) const {
   std::map<std::string, std::string_view> changed;
   for (const auto& [name, bytes] : changedParts) changed.emplace(FoldPartName(name), bytes);
+  std::set<std::string> dropped;
+  for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
   // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
   WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
@@ -397,6 +406,7 @@ void Package::Write(const std::string& path, bool force,
       const auto index = static_cast<zip_uint64_t>(i);
       const char* name = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
       if (name == nullptr) throw fail(zip_strerror(source.get()));
+      if (dropped.count(FoldPartName(name)) != 0) continue;
       const auto part = changed.find(FoldPartName(name));
       zip_source_t* data =
           part != changed.end()

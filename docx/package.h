@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ struct Relationship {
   bool external = false;
 };
 
+// Part names are compared without regard to ASCII case, as package readers do.
+std::string FoldPartName(std::string_view name);
+// The relationships part of a part: word/document.xml -> word/_rels/document.xml.rels.
+std::string RelationshipsPartOf(std::string_view partName);
+
 class Package {
  public:
   // Opens a template by its content, not its name: a ZIP package is read directly; a legacy
@@ -61,11 +67,20 @@ class Package {
   // part is; PackageError when the package has no such part or it cannot be read.
   std::string ReadPart(const std::string& name) const;
 
+  // Every part's name, case-folded.
+  std::vector<std::string> FoldedPartNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : entries_) names.push_back(entry.first);
+    return names;
+  }
+
   // Writes a new package to path, whole or not at all (see WriteFileWhole): the parts named in
   // changedParts (the main part among them) with the bytes given, every other entry copied from
-  // the template with its compressed bytes unchanged, all in the template's order.
+  // the template with its compressed bytes unchanged, all in the template's order; the parts
+  // named in droppedParts are left out.
   void Write(const std::string& path, bool force,
-             const std::map<std::string, std::string_view>& changedParts) const;
+             const std::map<std::string, std::string_view>& changedParts,
+             const std::set<std::string>& droppedParts = {}) const;
 
  private:
   Package() = default;

@@ -92,21 +92,12 @@ Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
   // its properties (an empty run Word or another program left) do not count.
   const pugi::xml_node first = wml::FirstRun(paragraph, true);
   pugi::xml_node lookRPr = first ? first.child("w:rPr") : wml::ParagraphMarkProperties(paragraph);
-  // The content controls around the cell that show their placeholder (Word shows the control's
-  // placeholder text, not its content, while w:showingPlcHdr stands) hold the typed text as
-  // their content from now on; it looks like the innermost control's text, not like its
-  // placeholder.
-  bool placeholder = false;
-  for (pugi::xml_node n = tc.parent(); n && !text.empty(); n = n.parent()) {
-    pugi::xml_node sdtPr = wml::Is(n, "w:sdt") ? n.child("w:sdtPr") : pugi::xml_node();
-    pugi::xml_node flag = sdtPr.child("w:showingPlcHdr");
-    if (!flag) continue;
-    if (!placeholder) {
-      lookRPr =
-          sdtPr.child("w:rPr") ? sdtPr.child("w:rPr") : wml::ParagraphMarkProperties(paragraph);
+  // Typed into content controls around the cell that show their placeholder, the text looks
+  // like the innermost control's text, not like its placeholder.
+  if (!text.empty()) {
+    if (const Placeholders ended = EndPlaceholders(tc); ended.outermost) {
+      lookRPr = ended.rPr ? ended.rPr : wml::ParagraphMarkProperties(paragraph);
     }
-    placeholder = true;
-    sdtPr.remove_child(flag);
   }
   // A run of the cell's look, kept while the old content goes.
   pugi::xml_node look = paragraph.append_child("w:r");

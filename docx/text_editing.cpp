@@ -17,6 +17,10 @@ bool IsDeletion(pugi::xml_node node) {
   return wml::Is(node, "w:del") || wml::Is(node, "w:moveFrom");
 }
 
+bool IsInsertion(pugi::xml_node node) {
+  return wml::Is(node, "w:ins") || wml::Is(node, "w:moveTo");
+}
+
 // Marks of a range that other markup pairs by id: a bookmark's, a moved text's, an editing
 // permission's. Typing keeps them.
 bool IsRangeMark(pugi::xml_node node) {
@@ -173,15 +177,60 @@ std::optional<Point> NextParagraphStart(pugi::xml_node p) {
 // with the bound value in place of its content, so text typed into it would not be seen. Word
 // keeps the control's text and the bound value in step; the engine leaves the other parts as
 // they are and ends the binding instead, so the control shows the text as its own content.
-void EndDataBindings(pugi::xml_node node) {
-  for (; node; node = node.parent()) {
+// A checkbox control (w14:checkbox) holds one character, the box, which readers draw from the
+// control's settings: text typed into it would become the box. The control ends, its content
+// standing in its place. Returns the point, which stays where it was.
+Point EndControlsThatHideText(Point at) {
+  std::vector<pugi::xml_node> checkboxes;  // innermost first
+  for (pugi::xml_node node = at.parent; node; node = node.parent()) {
     if (!wml::Is(node, "w:sdt")) continue;
     pugi::xml_node sdtPr = node.child("w:sdtPr");
     for (pugi::xml_node child = sdtPr.first_child(); child;) {
       const pugi::xml_node next = child.next_sibling();
       // w:dataBinding, and the same under the later namespaces' prefixes
       if (std::string_view(child.name()).ends_with(":dataBinding")) sdtPr.remove_child(child);
+      if (std::string_view(child.name()).ends_with(":checkbox")) checkboxes.push_back(node);
       child = next;
+    }
+  }
+  for (pugi::xml_node sdt : checkboxes) {
+    const pugi::xml_node content = sdt.child("w:sdtContent");
+    pugi::xml_node parent = sdt.parent();
+    if (at.parent == content) at = {parent, at.before ? at.before : sdt.next_sibling()};
+    for (pugi::xml_node child = content.first_child(); child;) {
+      const pugi::xml_node next = child.next_sibling();
+      parent.insert_move_before(child, sdt);
+      child = next;
+    }
+    parent.remove_child(sdt);
+  }
+  return at;
+}
+
+// Whether a half of a split container holds nothing but empty halves of the containers in it.
+bool Hollow(pugi::xml_node node) {
+  for (pugi::xml_node child : node.children()) {
+    if (IsContainerProperties(child)) continue;
+    const bool container = wml::IsInlineContainer(child) || wml::Is(child, "w:sdtContent");
+    if (!container || !Hollow(child)) return false;
+  }
+  return true;
+}
+
+// Moves what stands before the point inside top (a paragraph, or a container in one) into a
+// copy of top inserted before it, splitting the containers between; returns the copy.
+pugi::xml_node SplitOffFront(const Document& document, pugi::xml_node top, Point at);
+
+void RemoveKeepingMarks(Document* document, const std::vector<pugi::xml_node>& nodes,
+                        pugi::xml_node text);
+
+// The runs of a content control's placeholder text within region.
+void CollectShownRuns(pugi::xml_node region, std::vector<pugi::xml_node>& runs) {
+  for (pugi::xml_node child : region.children()) {
+    if (wml::IsRun(child)) {
+      if (wml::HasRunContent(child)) runs.push_back(child);
+    } else if (!IsDeletion(child) && !IsContainerProperties(child)) {
+      CollectShownRuns(child, runs);
     }
   }
 }
@@ -278,39 +327,117 @@ Point OutsideDeletion(Point at) {
   return deletion ? PointAfter(deletion) : at;
 }
 
+Point OutsideRevisions(const Document& document, Point at) {
+  at = OutsideDeletion(at);
+  pugi::xml_node insertion;
+  for (pugi::xml_node n = at.parent; n && !wml::IsParagraph(n); n = n.parent()) {
+    if (IsInsertion(n)) insertion = n;
+  }
+  if (!insertion) return at;
+  const pugi::xml_node head = SplitOffFront(document, insertion, at);
+  if (Hollow(head)) head.parent().remove_child(head);
+  pugi::xml_node parent = insertion.parent();
+  if (!Hollow(insertion)) return {parent, insertion};
+  const pugi::xml_node next = insertion.next_sibling();
+  parent.remove_child(insertion);
+  return {parent, next};
+}
+
+Placeholders EndPlaceholders(pugi::xml_node node) {
+  Placeholders ended;
+  for (; node; node = node.parent()) {
+    pugi::xml_node sdtPr = wml::Is(node, "w:sdt") ? node.child("w:sdtPr") : pugi::xml_node();
+    pugi::xml_node flag = sdtPr.child("w:showingPlcHdr");
+    if (!flag) continue;
+    if (!ended.outermost) ended.rPr = sdtPr.child("w:rPr");
+    ended.outermost = node;
+    sdtPr.remove_child(flag);
+  }
+  return ended;
+}
+
 Point InsertText(const Document& document, Point at, std::string_view utf8,
                  const TextFormat& format) {
   RequireWritable(utf8);
-  at = OutsideDeletion(at);
-  if (!utf8.empty()) EndDataBindings(at.parent);
+  at = OutsideRevisions(document, at);
+  TextFormat look = format;
+  pugi::xml_node anchor;  // where the point stands while a placeholder's text goes
+  if (!utf8.empty()) {
+    at = EndControlsThatHideText(at);
+    if (const Placeholders ended = EndPlaceholders(at.parent); ended.outermost) {
+      // The placeholder text goes, in the control or, for a control around cells, in the cell
+      // of the point; the text looks like the control's own text.
+      const pugi::xml_node cell = wml::CellOf(at.parent);
+      const pugi::xml_node region =
+          cell && wml::CellOf(ended.outermost) != cell ? cell : ended.outermost;
+      const pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
+      // In a control around the paragraph, the paragraph mark looks like the control's text
+      // too, so that the text typed after a break does.
+      if (ended.rPr && !wml::ParagraphOf(ended.outermost)) {
+        wml::SetParagraphMarkProperties(paragraph, ended.rPr);
+      }
+      look.rPr = ended.rPr ? ended.rPr : wml::ParagraphMarkProperties(paragraph);
+      anchor = InsertAt(at, "w:r");
+      std::vector<pugi::xml_node> shown;
+      CollectShownRuns(region, shown);
+      RemoveKeepingMarks(nullptr, shown, anchor);
+      at = PointBefore(anchor);
+    }
+  }
   size_t start = 0;
   for (;;) {
     const size_t stop = utf8.find_first_of("\r\n", start);
     const std::string_view piece =
         utf8.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
-    if (!piece.empty()) InsertRun(at, piece, format);
-    if (stop == std::string_view::npos) return at;
+    if (!piece.empty()) InsertRun(at, piece, look);
+    if (stop == std::string_view::npos) break;
     start = stop + 1;
     if (utf8[stop] == '\r' && start < utf8.size() && utf8[start] == '\n') ++start;
     SplitParagraph(document, at);
   }
+  if (!anchor) return at;
+  const Point after{at.parent, anchor.next_sibling()};
+  anchor.parent().remove_child(anchor);
+  return after;
 }
 
 void SplitParagraph(const Document& document, Point at) {
-  pugi::xml_node paragraph = wml::ParagraphOf(at.parent);
-  std::vector<pugi::xml_node> chain;  // the containers from the paragraph down to the point
-  for (pugi::xml_node n = at.parent; n != paragraph; n = n.parent()) chain.insert(chain.begin(), n);
-  chain.insert(chain.begin(), paragraph);
+  SplitOffFront(document, wml::ParagraphOf(at.parent), at);
+}
 
-  pugi::xml_node head = paragraph.parent().insert_child_before("w:p", paragraph);
-  wml::CopyParagraphProperties(head, paragraph.child("w:pPr"));
+namespace {
+
+pugi::xml_node SplitOffFront(const Document& document, pugi::xml_node top, Point at) {
+  std::vector<pugi::xml_node> chain;  // the containers from top down to the point
+  for (pugi::xml_node n = at.parent; n != top; n = n.parent()) chain.insert(chain.begin(), n);
+  chain.insert(chain.begin(), top);
+
+  const bool paragraph = wml::IsParagraph(top);
+  // A copy of a container: its attributes, an insertion's id (a moved text's) being unique in
+  // the document, so that the copy gets its own.
+  const auto copyOf = [&](pugi::xml_node parent, pugi::xml_node before, pugi::xml_node original) {
+    pugi::xml_node clone = before ? parent.insert_child_before(original.name(), before)
+                                  : parent.append_child(original.name());
+    for (pugi::xml_attribute attribute : original.attributes()) clone.append_copy(attribute);
+    if (pugi::xml_attribute id = clone.attribute("w:id")) {
+      id.set_value(document.NewMarkupId().c_str());
+    }
+    return clone;
+  };
+  pugi::xml_node head;
+  if (paragraph) {
+    head = top.parent().insert_child_before("w:p", top);
+    wml::CopyParagraphProperties(head, top.child("w:pPr"));
+  } else {
+    head = copyOf(top.parent(), top, top);
+  }
   pugi::xml_node destination = head;
   for (size_t level = 0; level < chain.size(); ++level) {
     pugi::xml_node source = chain[level];
     const pugi::xml_node stop = level + 1 < chain.size() ? chain[level + 1] : at.before;
     for (pugi::xml_node child = source.first_child(); child && child != stop;) {
       pugi::xml_node next = child.next_sibling();
-      if (wml::Is(child, "w:pPr") && source == paragraph) {
+      if (wml::Is(child, "w:pPr") && source == top && paragraph) {
         // stays with the original paragraph
       } else if (IsContainerProperties(child)) {
         // Both halves of a content control (a custom XML element, a smart tag) keep its
@@ -324,18 +451,12 @@ void SplitParagraph(const Document& document, Point at) {
       }
       child = next;
     }
-    if (level + 1 < chain.size()) {
-      pugi::xml_node inner = chain[level + 1];
-      pugi::xml_node clone = destination.append_child(inner.name());
-      for (pugi::xml_attribute attribute : inner.attributes()) clone.append_copy(attribute);
-      // An insertion's id (a moved text's) is unique in the document: the new half gets its own.
-      if (pugi::xml_attribute id = clone.attribute("w:id")) {
-        id.set_value(document.NewMarkupId().c_str());
-      }
-      destination = clone;
-    }
+    if (level + 1 < chain.size()) destination = copyOf(destination, {}, chain[level + 1]);
   }
+  return head;
 }
+
+}  // namespace
 
 void RequireInParagraph(Point at) {
   if (!wml::ParagraphOf(at.parent)) {
@@ -489,18 +610,24 @@ class TypedOver {
   std::unordered_set<pugi::xml_node_struct*> moved_;
 };
 
-}  // namespace
-
-void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& nodes,
-                     pugi::xml_node text) {
+// Runs hold no table: a stretch of runs needs no document to forget its tables.
+void RemoveKeepingMarks(Document* document, const std::vector<pugi::xml_node>& nodes,
+                        pugi::xml_node text) {
   TypedOver stretch;
   for (pugi::xml_node node : nodes) stretch.Walk(node, false);
   stretch.MoveBeside(text);
   for (pugi::xml_node node : nodes) {
     if (stretch.Moved(node)) continue;
-    document.ForgetTablesWithin(node);
+    if (document != nullptr) document->ForgetTablesWithin(node);
     node.parent().remove_child(node);
   }
+}
+
+}  // namespace
+
+void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& nodes,
+                     pugi::xml_node text) {
+  RemoveKeepingMarks(&document, nodes, text);
 }
 
 }  // namespace docx

@@ -58,8 +58,27 @@ void RequireWritable(std::string_view utf8);
 // new text is never recorded as deleted. Any other point stays.
 Point OutsideDeletion(Point at);
 
-// Inserts the text at the point (outside a deletion) and returns the point right after it. A
+// A point inside tracked deleted text moves as OutsideDeletion moves it; a point inside a
+// tracked insertion (w:ins, w:moveTo: another author's revision, which rejecting it removes)
+// splits the insertion in two and stands between the halves. New text is nobody's revision.
+Point OutsideRevisions(const Document& document, Point at);
+
+// The content controls around node that show their placeholder (Word shows the control's
+// placeholder text, not its content, while w:showingPlcHdr stands) stop showing it: text typed
+// into them is their content from now on. outermost is the outermost such control (empty when
+// there is none); rPr the innermost one's own run properties (w:sdtPr/w:rPr), the look of its
+// content, or empty.
+struct Placeholders {
+  pugi::xml_node outermost;
+  pugi::xml_node rPr;
+};
+Placeholders EndPlaceholders(pugi::xml_node node);
+
+// Inserts the text at the point (outside revisions) and returns the point right after it. A
 // CR LF, a lone CR or a lone LF starts a new paragraph with the properties of the current one.
+// Text that is not empty ends what would hide it: a control's data binding, a checkbox control
+// (its content stands in its place) and a placeholder (its text goes; the new text looks like
+// the control's own text).
 Point InsertText(const Document& document, Point at, std::string_view utf8,
                  const TextFormat& format);
 

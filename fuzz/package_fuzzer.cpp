@@ -1,7 +1,8 @@
 // Any bytes as a template: the package loader and the document model open it or refuse it with
 // a PackageError. An opened document then takes the requests the programs make (text after
 // every bookmark and over it, typing in each table's last row, a row added below it and typed
-// into, a step right), each done or refused, and what it writes is well-formed XML. Bytes that
+// into, a step right), each done or refused, and what it writes is well-formed XML, also the
+// parts that change when it is written as a document or a macro-enabled one. Bytes that
 // are no ZIP archive would all be refused alike: they are taken as the main part of a package
 // instead, so that the fuzzer works on the XML too.
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "docx/bookmark_text.h"
+#include "docx/content_types.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
 #include "docx/package.h"
@@ -90,6 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "the document written is not well-formed: %s at %zu\n",
                    result.description(), static_cast<size_t>(result.offset));
       std::abort();
+    }
+    // The package as each kind of document: what changes is well-formed XML.
+    for (const docx::DocumentKind kind :
+         {docx::DocumentKind::kDocument, docx::DocumentKind::kMacroEnabledDocument}) {
+      for (const auto& [name, part] : docx::ChangeToKind(package, kind).changedParts) {
+        if (!check.load_buffer(part.data(), part.size())) {
+          std::fprintf(stderr, "the %s written is not well-formed\n", name.c_str());
+          std::abort();
+        }
+      }
     }
   } catch (const docx::PackageError&) {
     // refused with a message

@@ -31,8 +31,9 @@ std::string Cell(const std::string& content, const std::string& tcPr = "") {
          "</w:tc>";
 }
 
-// Bookmarks between paragraphs, around runs, in cells and around a table; a merged cell, a
-// nested table, a hyperlink and a content control; two tables.
+// Bookmarks between paragraphs, around runs, in cells and around a table, in a tracked
+// insertion and in a content control that shows its placeholder; a merged cell, a nested table,
+// a hyperlink, a content control and a cell in a checkbox control; three tables.
 std::string TemplateBody() {
   const std::string bold = "<w:b/>";
   return BookmarkStart(1, "Mp") + BookmarkEnd(1) + "<w:tbl><w:tblPr/><w:tr>" +
@@ -48,6 +49,15 @@ std::string TemplateBody() {
                    TextRun("control") + BookmarkEnd(4) + "</w:sdtContent></w:sdt>") +
          BookmarkStart(5, "Around") + "<w:tbl><w:tr>" + Cell(Paragraph(TextRun("a"))) +
          Cell(Paragraph("", "<w:jc w:val=\"center\"/>")) + "</w:tr></w:tbl>" + BookmarkEnd(5) +
+         Paragraph("<w:ins w:id=\"20\" w:author=\"A\">" + TextRun("a") + BookmarkStart(6, "Ins") +
+                   TextRun("new") + BookmarkEnd(6) + TextRun("z") + "</w:ins>") +
+         Paragraph(
+             "<w:sdt><w:sdtPr><w:id w:val=\"21\"/><w:showingPlcHdr/></w:sdtPr><w:sdtContent>" +
+             TextRun("Click here") + BookmarkStart(7, "Shown") + BookmarkEnd(7) +
+             "</w:sdtContent></w:sdt>") +
+         "<w:tbl><w:tr>" + Cell(Paragraph(TextRun("c"))) +
+         "<w:sdt><w:sdtPr><w:id w:val=\"22\"/><w14:checkbox/></w:sdtPr><w:sdtContent>" +
+         Cell(Paragraph(TextRun("\u2610"))) + "</w:sdtContent></w:sdt></w:tr></w:tbl>" +
          Paragraph(TextRun("end"));
 }
 
@@ -81,8 +91,8 @@ const Files& TheFiles() {
 }
 
 const std::vector<std::u16string>& Names() {
-  static const std::vector<std::u16string> names = {u"Mp",     u"B",      u"Docum", u"Cell",
-                                                    u"Around", u"around", u"мп",    u""};
+  static const std::vector<std::u16string> names = {u"Mp",     u"B",  u"Docum", u"Cell", u"Around",
+                                                    u"around", u"мп", u"",      u"Ins",  u"Shown"};
   return names;
 }
 

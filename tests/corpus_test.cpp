@@ -95,19 +95,27 @@ struct Story {
   std::vector<TableModel> tables;  // the tables Word counts: not nested, not in a text box
   // Each bookmark with its start and end, in document order: the offset of its end.
   std::vector<std::pair<std::string, size_t>> bookmarks;
+  // The bookmarks whose end stands in content controls that show their placeholder: the
+  // outermost of them, by its number among those controls in document order.
+  std::map<std::string, size_t> placeholderAtEnd;
 };
 
 // Reads a story as Word shows it: text that is deleted, a field's code, a drawing's fallback
 // copy and the hidden cells of a vertical merge are left out; rows and cells inside content
-// controls count as rows and cells of their table.
+// controls count as rows and cells of their table. The placeholder text of the controls
+// numbered in hidden is left out: text put into such a control takes its place.
 class StoryReader {
  public:
+  explicit StoryReader(std::set<size_t> hidden = {}) : hidden_(std::move(hidden)) {}
+
   Story Read(pugi::xml_node root) {
     Walk(root);
     for (const auto& [id, name] : startName_) {
       const auto end = endAt_.find(id);
       if (end != endAt_.end() && startAt_[id] <= end->second)
         story_.bookmarks.emplace_back(name, end->second);
+      if (const auto control = endPlaceholder_.find(id); control != endPlaceholder_.end())
+        story_.placeholderAtEnd[name] = control->second;
     }
     std::sort(story_.bookmarks.begin(), story_.bookmarks.end(),
               [&](const auto& a, const auto& b) { return order_[a.first] < order_[b.first]; });
@@ -117,7 +125,22 @@ class StoryReader {
  private:
   bool InTopTable() const { return tableDepth_ == 1 && objects_ == 0; }
   void Append(std::string_view shown) {
-    if (deleted_ == 0) story_.text += shown;
+    if (deleted_ == 0 && hiding_ == 0) story_.text += shown;
+  }
+
+  // The placeholder that text at a mark would end: the outermost control around it that shows
+  // its placeholder. A mark between paragraphs stands in the engine at the start of the next
+  // paragraph, or, when Word wrote it as displaced from the content before, at the end of the
+  // paragraph before.
+  void NotePlaceholderAt(pugi::xml_node end) {
+    const std::string id = end.attribute("w:id").value();
+    if (paragraphs_ > 0) {
+      if (!active_.empty()) endPlaceholder_[id] = active_.front();
+    } else if (end.attribute("w:displacedByCustomXml").value() == std::string_view("prev")) {
+      if (lastParagraphPlaceholder_) endPlaceholder_[id] = *lastParagraphPlaceholder_;
+    } else {
+      pendingEnds_.push_back(id);
+    }
   }
 
   void Walk(pugi::xml_node node) {
@@ -125,8 +148,27 @@ class StoryReader {
     for (pugi::xml_node child : node.children()) {
       const std::string_view name = child.name();
       if (name == "w:p") {
+        for (const std::string& id : pendingEnds_) {
+          if (!active_.empty()) endPlaceholder_[id] = active_.front();
+        }
+        pendingEnds_.clear();
+        ++paragraphs_;
         Walk(child);
+        --paragraphs_;
+        if (active_.empty()) {
+          lastParagraphPlaceholder_.reset();
+        } else {
+          lastParagraphPlaceholder_ = active_.front();
+        }
         text += kParagraphEnd;
+      } else if (name == "w:sdt" && child.child("w:sdtPr").child("w:showingPlcHdr")) {
+        const size_t number = placeholders_++;
+        const int hide = hidden_.count(number) != 0 ? 1 : 0;
+        active_.push_back(number);
+        hiding_ += hide;
+        Walk(child);
+        hiding_ -= hide;
+        active_.pop_back();
       } else if (name == "w:tbl") {
         if (tableDepth_ == 0 && objects_ == 0) story_.tables.emplace_back();
         ++tableDepth_;
@@ -194,6 +236,7 @@ class StoryReader {
           if (cell.end > cell.start) at = cell.end - 1;
         }
         endAt_.emplace(child.attribute("w:id").value(), at);
+        NotePlaceholderAt(child);
       } else if (name == "w:del" || name == "w:moveFrom") {
         // Deleted text is not shown, but the marks inside it stand where the deletion does.
         ++deleted_;
@@ -207,6 +250,14 @@ class StoryReader {
   }
 
   Story story_;
+  std::set<size_t> hidden_;
+  size_t placeholders_ = 0;     // the controls showing their placeholder met so far
+  std::vector<size_t> active_;  // those around the node being read, outermost first
+  int hiding_ = 0;
+  int paragraphs_ = 0;  // the paragraphs around the node being read
+  std::optional<size_t> lastParagraphPlaceholder_;
+  std::vector<std::string> pendingEnds_;          // ids of ends that wait for a paragraph
+  std::map<std::string, size_t> endPlaceholder_;  // id -> control
   int tableDepth_ = 0;
   int objects_ = 0;
   int deleted_ = 0;
@@ -217,13 +268,13 @@ class StoryReader {
   std::vector<CellModel> lastRow_;            // the cells of the row read last
 };
 
-Story ReadStory(const std::string& xml) {
+Story ReadStory(const std::string& xml, std::set<size_t> hidden = {}) {
   pugi::xml_document dom;
   if (!dom.load_buffer(xml.data(), xml.size(),
                        pugi::parse_default | pugi::parse_ws_pcdata_single)) {
     return {};
   }
-  return StoryReader().Read(dom.document_element());
+  return StoryReader(std::move(hidden)).Read(dom.document_element());
 }
 
 std::string Shown(std::string_view text) {
@@ -365,6 +416,14 @@ Fill FillAndCheck(const fs::path& document, const fs::path& output) {
     if (found == parts.end()) continue;
     stories[part] = ReadStory(found->second);
     for (const auto& [name, at] : stories[part].bookmarks) ++nameUses[text::FoldBookmarkName(name)];
+  }
+  // Text put into a control that shows its placeholder takes the placeholder's place.
+  for (auto& [part, story] : stories) {
+    std::set<size_t> ended;
+    for (const auto& [name, control] : story.placeholderAtEnd) {
+      if (nameUses[text::FoldBookmarkName(name)] == 1) ended.insert(control);
+    }
+    if (!ended.empty()) story = ReadStory(parts.at(part), std::move(ended));
   }
 
   word::DocxWord engine(Utf8());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <pugixml.hpp>
+#include <set>
 
 #include "app/exit_status.h"
 #include "layouts/object/object_layout.h"
@@ -244,6 +247,153 @@ TEST(DocxFront, TextThatXmlCannotHoldStopsTheFillNamingLineAndBookmark) {
         << run.err;
     // What was written before stays, and the document is well-formed.
     EXPECT_EQ(testing_support::RenderBody(folder.FilledXml())[1], "KadUses: Здание");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view kDocumentType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+constexpr std::string_view kMacroDocumentType =
+    "application/vnd.ms-word.document.macroEnabled.main+xml";
+constexpr std::string_view kTemplateType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+constexpr std::string_view kMacroTemplateType =
+    "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
+
+void Replace(std::string& text, std::string_view what, std::string_view with) {
+  const size_t at = text.find(what);
+  ASSERT_NE(at, std::string::npos) << what;
+  text.replace(at, what.size(), with);
+}
+
+// The object template with its main part declared as mainType and, with vba, a VBA project as
+// Word stores one: the project (typed by its extension), its relationship to Word's data on it.
+std::string TemplateOfKind(std::string_view mainType, bool vba) {
+  std::map<std::string, std::string> parts = testing_support::ReadParts(ObjectTemplate(true));
+  std::string& types = parts["[Content_Types].xml"];
+  Replace(types, kDocumentType, mainType);
+  if (vba) {
+    Replace(types, "<Override ",
+            R"(<Default Extension="bin" ContentType="application/vnd.ms-office.vbaProject"/>)"
+            R"(<Override PartName="/word/vbaData.xml" )"
+            R"(ContentType="application/vnd.ms-word.vbaData+xml"/><Override )");
+    Replace(parts["word/_rels/document.xml.rels"], "</Relationships>",
+            R"(<Relationship Id="rId9" Type="http://schemas.microsoft.com/office/2006/)"
+            R"(relationships/vbaProject" Target="vbaProject.bin"/></Relationships>)");
+    parts["word/vbaProject.bin"] = std::string("\xD0\xCF\x11\xE0 the macros", 15);
+    parts["word/_rels/vbaProject.bin.rels"] =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.microsoft.com/office/2006/relationships/)"
+        R"(wordVbaData" Target="vbaData.xml"/></Relationships>)";
+    parts["word/vbaData.xml"] =
+        R"(<wne:vbaSuppData xmlns:wne="http://schemas.microsoft.com/office/word/2006/wordml"/>)";
+  }
+  return testing_support::ZipBytes(parts);
+}
+
+// The content type that [Content_Types].xml gives the main part.
+std::string MainPartType(const std::string& types) {
+  pugi::xml_document dom;
+  if (!dom.load_string(types.c_str())) return "malformed";
+  for (pugi::xml_node entry : dom.document_element().children("Override")) {
+    if (std::string_view(entry.attribute("PartName").value()) == "/word/document.xml")
+      return entry.attribute("ContentType").value();
+  }
+  return "none";
+}
+
+// Word opens a package as the kind that its name says (a .docx, a .docm) only when its main
+// part is declared so; a .docx holds no macros.
+TEST(DocxFront, TheOutputIsTheKindOfDocumentItsNameSays) {
+  const std::set<std::string> vbaParts = {"word/vbaProject.bin", "word/_rels/vbaProject.bin.rels",
+                                          "word/vbaData.xml"};
+  const std::set<std::string> declared = {"[Content_Types].xml", "word/_rels/document.xml.rels"};
+  const struct {
+    const char* name;
+    std::string templateBytes;
+    std::string output;  // empty: beside the template
+    std::string_view mainType;
+    bool note;
+    std::set<std::string> changed;  // besides word/document.xml
+    std::set<std::string> dropped;
+  } cases[] = {
+      {"macro-enabled content written as .docx", TemplateOfKind(kMacroDocumentType, true), "",
+       kDocumentType, true, declared, vbaParts},
+      {"macro-enabled content written as .docm",
+       TemplateOfKind(kMacroDocumentType, true),
+       "out.docm",
+       kMacroDocumentType,
+       false,
+       {},
+       {}},
+      {"a macro-enabled template written as .DOCM",
+       TemplateOfKind(kMacroTemplateType, true),
+       "out.DOCM",
+       kMacroDocumentType,
+       false,
+       {"[Content_Types].xml"},
+       {}},
+      {"a template written as .docx",
+       TemplateOfKind(kTemplateType, false),
+       "",
+       kDocumentType,
+       false,
+       {"[Content_Types].xml"},
+       {}},
+      {"a document written as .dotx",
+       TemplateOfKind(kDocumentType, false),
+       "out.dotx",
+       kTemplateType,
+       false,
+       {"[Content_Types].xml"},
+       {}},
+      {"a document written as .docx", ObjectTemplate(true), "", kDocumentType, false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder(c.templateBytes);
+    const std::string output = c.output.empty() ? "obj.filled.docx" : c.output;
+    const FrontRun run = folder.Fill(
+        c.output.empty() ? std::vector<std::string>{}
+                         : std::vector<std::string>{"--output=" + folder.Path(output).string()});
+    EXPECT_EQ(run.status, app::kExitFilled) << run.err;
+    const std::string note =
+        "objectfill: note: the template's macros (its VBA project) are left "
+        "out of " +
+        folder.Path(output).string() + ", as a .docx holds none; --output=PATH.docm keeps them\n";
+    EXPECT_EQ(run.err, c.note ? note : "");
+
+    const std::string filled = testing_support::ReadFileBytes(folder.Path(output));
+    const std::map<std::string, std::string> parts = testing_support::ReadParts(filled);
+    EXPECT_EQ(MainPartType(parts.at("[Content_Types].xml")), c.mainType);
+    EXPECT_NE(testing_support::RenderBody(parts.at("word/document.xml")).front().find("77:01"),
+              std::string::npos);
+    // Every other part as the template has it, byte for byte; what is left out is left out
+    // whole, declarations and relationships too.
+    const auto before = testing_support::CompressedParts(c.templateBytes);
+    const auto after = testing_support::CompressedParts(filled);
+    for (const auto& [name, bytes] : before) {
+      if (name == "word/document.xml") continue;
+      if (c.dropped.count(name) != 0) {
+        EXPECT_EQ(after.count(name), 0u) << name;
+      } else if (c.changed.count(name) == 0) {
+        EXPECT_TRUE(after.count(name) != 0 && after.at(name) == bytes) << name;
+      } else {
+        EXPECT_TRUE(after.count(name) != 0 && after.at(name) != bytes) << name;
+      }
+    }
+    EXPECT_EQ(after.size() + c.dropped.size(), before.size());
+    if (!c.dropped.empty()) {
+      for (const char* declaration : {"[Content_Types].xml", "word/_rels/document.xml.rels"}) {
+        const std::string& xml = parts.at(declaration);
+        EXPECT_EQ(xml.find("vba"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("styles"), std::string::npos) << xml;
+      }
+    }
   }
 }
 

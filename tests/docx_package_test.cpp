@@ -371,6 +371,34 @@ TEST(DocxPackage, TheUntouchedPartsAreCopiedByteForByte) {
   EXPECT_NE(parts.at("word/document.xml").find("<w:t>№ 5</w:t>"), std::string::npos);
 }
 
+// A damaged package that calls its main part, its content types or its relationships a VBA
+// project is written as a .docx all the same: those parts stay.
+TEST(DocxPackage, WhatADocumentNeedsIsNeverLeftOutAsMacros) {
+  std::map<std::string, std::string> parts =
+      testing_support::ReadParts(DocxBytes(Paragraph(TextRun("a"))));
+  const std::string vba = "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+  std::string& relationships = parts["word/_rels/document.xml.rels"];
+  relationships.insert(relationships.find("</Relationships>"),
+                       R"(<Relationship Id="rId7" Type=")" + vba +
+                           R"(" Target="document.xml"/><Relationship Id="rId8" Type=")" + vba +
+                           R"(" Target="../[Content_Types].xml"/><Relationship Id="rId9" Type=")" +
+                           vba + R"(" Target="_rels/document.xml.rels"/>)");
+  std::string& types = parts["[Content_Types].xml"];
+  types.insert(types.find("</Types>"),
+               R"(<Override PartName="/_rels/.rels" ContentType="application/vnd.ms-office.)"
+               R"(vbaProject"/>)");
+  const testing_support::TempFile file("plan.doc", ZipBytes(parts));
+  word::DocxWord word(Utf8());
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  const fs::path output = file.Path().parent_path() / "plan.filled.docx";
+  EXPECT_FALSE(word.Save(output.string(), false).macrosDropped);
+  const auto written = testing_support::ReadParts(testing_support::ReadFileBytes(output));
+  for (const char* part : {"word/document.xml", "[Content_Types].xml", "_rels/.rels",
+                           "word/_rels/document.xml.rels"}) {
+    EXPECT_EQ(written.count(part), 1u) << part;
+  }
+}
+
 TEST(DocxPackage, TheOutputIsWrittenWholeOrNotAtAll) {
   Filled filled;
   const std::string out = filled.Output().string();

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <map>
+#include <pugixml.hpp>
 #include <string>
 
 #include "backends/docx/docx_word.h"
 #include "tests/support/docx_fixture.h"
+#include "tests/support/docx_opened.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -158,16 +160,25 @@ std::string TextBox(const std::string& content) {
          "</mc:AlternateContent></w:r>";
 }
 
+// A template whose body is one paragraph that holds the text box, open in the engine.
+struct OpenedBox {
+  explicit OpenedBox(const std::string& box)
+      : file("plan.doc", testing_support::ZipBytes(
+                             {{"word/document.xml",
+                               Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}})),
+        word(Utf8()) {
+    word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  }
+  testing_support::TempFile file;
+  word::DocxWord word;
+};
+
 TEST(DocxStories, ABookmarkInATextBoxIsFilledInBothCopiesOfTheBox) {
   const std::string box = TextBox(
       Paragraph(TextRun("Кадастровый номер ") + BookmarkStart(1, "Number") + BookmarkEnd(1)) +
       Paragraph(BookmarkStart(2, "Owner") + TextRun("ФИО") + BookmarkEnd(2)));
-  const testing_support::TempFile file(
-      "plan.doc",
-      testing_support::ZipBytes(
-          {{"word/document.xml", Part("document", "<w:body>" + Paragraph(box) + "</w:body>")}}));
-  word::DocxWord word(Utf8());
-  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  OpenedBox opened(box);
+  word::DocxWord& word = opened.word;
   word.BookmarkRangeInsertAfter(u"Number", u"77:01:0001001:1234");
   word.BookmarkSelect(u"Owner");
   word.SelectionFontSubscript(1);
@@ -182,6 +193,30 @@ TEST(DocxStories, ABookmarkInATextBoxIsFilledInBothCopiesOfTheBox) {
               std::string::npos)
         << copy;
     EXPECT_EQ(copy.find("ФИО"), std::string::npos) << copy;
+  }
+}
+
+// objectfill types its document list entry by entry, a paragraph break between: every entry
+// reaches both copies of the box.
+TEST(DocxStories, AListTypedIntoATextBoxReachesBothCopiesWhole) {
+  const std::string box =
+      TextBox(Paragraph(TextRun("Документы: ") + BookmarkStart(1, "Docum") + BookmarkEnd(1)));
+  OpenedBox opened(box);
+  word::DocxWord& word = opened.word;
+  testing_support::TypeList(u"Docum", {u"Акт", u"План", u"Схема"})(word);
+  pugi::xml_document dom;
+  ASSERT_TRUE(dom.load_string(word.DocumentXml().c_str()));
+  const pugi::xpath_node_set copies = dom.select_nodes("//w:txbxContent");
+  ASSERT_EQ(copies.size(), 2u);
+  for (const pugi::xpath_node& copy : copies) {
+    std::vector<std::string> paragraphs;
+    for (pugi::xml_node p : copy.node().children("w:p")) {
+      std::string text;
+      for (const pugi::xpath_node& t : p.select_nodes(".//w:t")) text += t.node().child_value();
+      paragraphs.push_back(text);
+    }
+    EXPECT_EQ(paragraphs, (std::vector<std::string>{"Документы: Акт", "План", "Схема"}))
+        << copy.node().parent().name();
   }
 }
 

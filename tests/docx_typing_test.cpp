@@ -32,7 +32,7 @@ pugi::xml_document Parse(const std::string& xml) {
 // A paragraph's content as tokens: text as it stands, ~deleted text~, {begin} {sep} {end} for
 // field characters and {code} for field code, (N and N) for a comment's range, (ref N) for its
 // reference, (perm N and perm N) for an editing permission, [name> and <id] for bookmarks;
-// containers as del{...}, ins{...}, sdt{...}.
+// containers as del{...}, ins{...}, moveTo{...}, sdt{...}.
 std::string Skeleton(pugi::xml_node container) {
   std::string out;
   for (pugi::xml_node node : container.children()) {
@@ -62,7 +62,7 @@ std::string Skeleton(pugi::xml_node container) {
       out += id + ")";
     } else if (name == "w:permStart" || name == "w:permEnd") {
       out += name == "w:permStart" ? "(perm " + id + " " : " perm " + id + ")";
-    } else if (name == "w:del" || name == "w:ins" || name == "w:hyperlink") {
+    } else if (name == "w:del" || name == "w:ins" || name == "w:moveTo" || name == "w:hyperlink") {
       out += std::string(name.substr(2)) + "{" + Skeleton(node) + "}";
     } else if (name == "w:sdt") {
       out += "sdt{" + Skeleton(node.child("w:sdtContent")) + "}";
@@ -179,14 +179,51 @@ TEST(DocxTypingParagraphBreak, SplitsContainersWithoutRepeatingAnId) {
        "<w:p w14:paraId=\"1A2B3C4D\">" + ContentControl(7, marked) + "</w:p>",
        InsertAfter(u"B", u"1\r\n2"),
        {"sdt{a[B><1]1}", "sdt{2z}"}},
+      // The new text is nobody's revision: the insertion splits at the bookmark, its halves
+      // with ids of their own.
       {"inside a tracked insertion",
        Paragraph(TextRun("«") + Insertion(3, marked) + TextRun("»")),
        InsertAfter(u"B", u"1\r\n2\r\n3"),
-       {"«ins{a[B><1]1}", "ins{2}", "ins{3z}»"}},
+       {"«ins{a[B><1]}1", "2", "3ins{z}»"}},
       {"inside an insertion inside a content control",
        Paragraph(ContentControl(2, Insertion(8, marked)) + Deletion(9, DeletedRun("x"))),
        TypeOver(u"B", u"1\n2"),
-       {"sdt{ins{a[B><1]1}}", "sdt{ins{2z}}del{~x~}"}},
+       {"sdt{ins{a[B><1]}1}", "sdt{2ins{z}}del{~x~}"}},
+  });
+}
+
+// Text put into another author's tracked insertion would be part of that revision: rejecting
+// the template's revisions would take the value away. The insertion splits around it.
+TEST(DocxTypingTrackedInsertion, NewTextStandsOutsideTheRevision) {
+  const std::string empty = TextRun("a") + BookmarkStart(1, "B") + BookmarkEnd(1) + TextRun("z");
+  const std::string full =
+      TextRun("a") + BookmarkStart(1, "B") + TextRun("old") + BookmarkEnd(1) + TextRun("z");
+  const std::string moved = "<w:moveTo w:id=\"4\" w:author=\"A\">" + empty + "</w:moveTo>";
+  Check({
+      {"inserted after a bookmark in the middle of the insertion",
+       Paragraph(TextRun("«") + Insertion(3, empty) + TextRun("»")),
+       InsertAfter(u"B", u"new"),
+       {"«ins{a[B><1]}newins{z}»"}},
+      {"inserted after a bookmark that ends the insertion",
+       Paragraph(Insertion(3, TextRun("a") + BookmarkStart(1, "B") + BookmarkEnd(1))),
+       InsertAfter(u"B", u"new"),
+       {"ins{a[B><1]}new"}},
+      {"inside moved text",
+       Paragraph(moved),
+       InsertAfter(u"B", u"new"),
+       {"moveTo{a[B><1]}newmoveTo{z}"}},
+      {"typed over a bookmark with content",
+       Paragraph(Insertion(3, full)),
+       TypeOver(u"B", u"new"),
+       {"ins{a}newins{z}"}},
+      {"a list typed entry by entry, as objectfill types its document list",
+       Paragraph(Insertion(3, empty)),
+       testing_support::TypeList(u"B", {u"1", u"2"}),
+       {"ins{a[B><1]}1", "2ins{z}"}},
+      {"typed over a bookmark inside an insertion inside a hyperlink",
+       Paragraph("<w:hyperlink w:anchor=\"x\">" + Insertion(3, full) + "</w:hyperlink>"),
+       TypeOver(u"B", u"new"),
+       {"hyperlink{ins{a}newins{z}}"}},
   });
 }
 

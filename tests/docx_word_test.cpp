@@ -394,6 +394,85 @@ TEST(DocxWordTables, TypingIntoACellControlThatShowsItsPlaceholderMakesTheTextIt
   EXPECT_EQ(doc.word.DocumentXml().find("showingPlcHdr"), std::string::npos);
 }
 
+// A control that shows its placeholder shows the placeholder text, not its content: a value
+// put into it ends that state, the placeholder text goes and the value looks like the control's
+// own text, as when the value is typed into a cell of such a control.
+TEST(DocxWordContentControls, AValuePutIntoAControlThatShowsItsPlaceholderReplacesThePlaceholder) {
+  const auto control = [](const std::string& content, bool block) {
+    const std::string sdtPr =
+        "<w:sdtPr><w:rPr><w:i/></w:rPr><w:id w:val=\"7\"/><w:placeholder><w:docPart "
+        "w:val=\"DefaultPlaceholder_1\"/></w:placeholder><w:showingPlcHdr/></w:sdtPr>";
+    const std::string inner = block ? Paragraph(content) : content;
+    return "<w:sdt>" + sdtPr + "<w:sdtContent>" + inner + "</w:sdtContent></w:sdt>";
+  };
+  const std::string shown = TextRun("Click here", "<w:rStyle w:val=\"PlaceholderText\"/>");
+  const struct {
+    const char* name;
+    std::string body;
+    std::function<void(word::WordConnection&)> requests;
+    Lines expected;
+  } cases[] = {
+      {"inserted after a bookmark behind the placeholder text",
+       Paragraph(TextRun("Owner: ") +
+                 control(shown + BookmarkStart(1, "B") + BookmarkEnd(1), false)),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"B", u"Ivanov"); },
+       {"Owner: sdt{{i:Ivanov}}"}},
+      {"inserted after a bookmark in front of the placeholder text",
+       Paragraph(control(BookmarkStart(1, "B") + BookmarkEnd(1) + shown, false) + TextRun(".")),
+       [](auto& w) { w.BookmarkRangeInsertAfter(u"B", u"Ivanov"); },
+       {"sdt{{i:Ivanov}}."}},
+      {"typed over a bookmark around the placeholder text",
+       Paragraph(control(BookmarkStart(1, "B") + shown + BookmarkEnd(1), false)),
+       [](auto& w) {
+         w.BookmarkSelect(u"B");
+         w.SelectionTypeText(u"Ivanov");
+       },
+       {"sdt{{i:Ivanov}}"}},
+      {"a list typed into a control around a paragraph",
+       control(shown + BookmarkStart(1, "B") + BookmarkEnd(1), true),
+       testing_support::TypeList(u"B", {u"Act", u"Plan"}),
+       {"sdt {i:Act}", "sdt {i:Plan}"}},
+  };
+  for (const auto& c : cases) {
+    Opened doc(c.body);
+    c.requests(doc.word);
+    EXPECT_EQ(doc.Body(), c.expected) << c.name;
+    const std::string xml = doc.word.DocumentXml();
+    EXPECT_EQ(xml.find("showingPlcHdr"), std::string::npos) << c.name;
+    EXPECT_EQ(xml.find("PlaceholderText"), std::string::npos) << c.name;
+    EXPECT_NE(xml.find("<w:placeholder>"), std::string::npos) << c.name << ": the control stays";
+  }
+}
+
+// A checkbox control holds one character, which readers draw as the box: text typed into it ends
+// the control, its content standing in its place.
+TEST(DocxWordContentControls, TextTypedIntoACheckboxControlEndsTheControl) {
+  const auto checkbox = [](const std::string& content) {
+    return "<w:sdt xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w:sdtPr>"
+           "<w:id w:val=\"5\"/><w14:checkbox><w14:checked w14:val=\"0\"/></w14:checkbox>"
+           "</w:sdtPr><w:sdtEndPr/><w:sdtContent>" +
+           content + "</w:sdtContent></w:sdt>";
+  };
+  Opened cell(RawTable(Row(TextCell("a") + checkbox(TextCell("\u2610")))) + Paragraph(""));
+  cell.word.TableCellSelect(1, 1, 2);
+  cell.word.SelectionTypeText(u"V");
+  EXPECT_EQ(cell.Body(), (Lines{"| a | V |", ""}));
+  Opened run(Paragraph(checkbox(BookmarkStart(1, "B") + TextRun("\u2610") + BookmarkEnd(1)) +
+                       TextRun(" done")));
+  run.word.BookmarkSelect(u"B");
+  run.word.SelectionTypeText(u"V");
+  EXPECT_EQ(run.Body(), (Lines{"V done"}));
+  for (Opened* doc : {&cell, &run}) {
+    const std::string xml = doc->word.DocumentXml();
+    EXPECT_EQ(xml.find("checkbox"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<w:sdt"), std::string::npos) << xml;
+  }
+  // Nothing typed, nothing ends.
+  Opened empty(Paragraph(checkbox(BookmarkStart(1, "B") + BookmarkEnd(1) + TextRun("\u2610"))));
+  empty.word.BookmarkRangeInsertAfter(u"B", u"");
+  EXPECT_NE(empty.word.DocumentXml().find("w14:checkbox"), std::string::npos);
+}
+
 // A control bound to a document property shows the property in readers, not its content: the
 // text typed into it must end the binding to be seen.
 TEST(DocxWordTables, TextTypedIntoADataBoundControlEndsTheBinding) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "docx/bookmark_text.h"
+#include "docx/content_types.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
 #include "docx/pdf_copy.h"
@@ -169,7 +170,7 @@ void DocxWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string
 void DocxWord::BookmarkSelect(std::u16string_view name) {
   Answer([&] {
     selection_->SelectBookmark(NameOf(name));
-    typedOverCopy_ = {NameOf(name), std::nullopt};
+    typedOverCopy_ = {NameOf(name), std::nullopt, std::nullopt};
   });
 }
 
@@ -194,9 +195,17 @@ void DocxWord::TypeTextAtSelection(std::u16string_view text) {
       }
     }
     const std::optional<bool> subscript = typedOverCopy_.subscript;
+    const std::optional<docx::Point> point = typedOverCopy_.point;
     typedOverCopy_ = {};
     selection_->TypeText(Utf16ToUtf8(text));
-    if (copy) docx::TypeOverBookmark(*document_, *copy, Utf16ToUtf8(text), subscript);
+    if (copy) {
+      typedOverCopy_.point =
+          docx::TypeOverBookmark(*document_, *copy, Utf16ToUtf8(text), subscript);
+    } else if (point) {
+      typedOverCopy_.point = docx::InsertText(*document_, *point, Utf16ToUtf8(text),
+                                              {docx::FormatAt(*point, true), subscript});
+    }
+    typedOverCopy_.subscript = subscript;
   });
 }
 
@@ -289,14 +298,18 @@ void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& d
   }
 }
 
-void DocxWord::Save(const std::string& path, bool force, const std::string& dataPath) const {
+DocxWord::Saved DocxWord::Save(const std::string& path, bool force,
+                               const std::string& dataPath) const {
   if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   RefuseInputAsOutput(path, dataPath);
   const std::string documentXml = document_->Serialize();
   const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
   std::map<std::string, std::string_view> changed{{package_->MainPartName(), documentXml}};
   for (const auto& [part, xml] : stories) changed.emplace(part, xml);
-  package_->Write(path, force, changed);
+  const docx::KindChange kind = docx::ChangeToKind(*package_, docx::KindForName(path));
+  for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, xml);
+  package_->Write(path, force, changed, kind.droppedParts);
+  return {kind.macrosDropped};
 }
 
 void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,

@@ -10,6 +10,7 @@
 #include "docx/docx_error.h"
 #include "docx/office_conversion.h"
 #include "docx/package.h"
+#include "docx/text_editing.h"
 #include "text/code_page.h"
 #include "word/word_connection.h"
 
@@ -62,8 +63,13 @@ class DocxWord : public WordConnection {
   // Writes the filled document to path, whole or not at all (a temporary file in the same
   // folder, renamed over). An existing file is replaced only when force is set; the template
   // and the data file (dataPath, when given) never, also under another name or through a link.
-  // Raises docx::PackageError.
-  void Save(const std::string& path, bool force, const std::string& dataPath = {}) const;
+  // The package is written as the kind of document that the name of path asks for (.docm,
+  // .dotx, .dotm; else .docx): its main part declared so, and a VBA project left out of a kind
+  // that holds none. Raises docx::PackageError.
+  struct Saved {
+    bool macrosDropped = false;  // the template's VBA project was left out
+  };
+  Saved Save(const std::string& path, bool force, const std::string& dataPath = {}) const;
   // Writes a PDF/A copy of the saved document at documentPath to pdfPath by the same rules,
   // made by LibreOffice within the limits' conversion time. Raises docx::PackageError
   // (NoPdfMaker when LibreOffice is missing or fails).
@@ -92,10 +98,12 @@ class DocxWord : public WordConnection {
   std::unique_ptr<docx::Document> document_;
   std::unique_ptr<docx::Selection> selection_;
   // The bookmark that Bookmark.Select selected and the subscript set on it, until the
-  // selection moves: typing over it types over its text box's fallback copy as well.
+  // selection moves: typing over it types over its text box's fallback copy as well, and what
+  // is typed next goes on after the text in the copy (point).
   struct {
     std::optional<std::string> bookmark;
     std::optional<bool> subscript;
+    std::optional<docx::Point> point;
   } typedOverCopy_;
 };
 

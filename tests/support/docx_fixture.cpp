@@ -69,6 +69,8 @@ std::string Inline(pugi::xml_node container, bool marks) {
       if (marks) out.append("<").append(node.attribute("w:id").value()).append("]");
     } else if (name == "w:hyperlink" || name == "w:ins" || name == "w:smartTag") {
       out += Inline(node, marks);
+    } else if (name == "w:sdt") {
+      out += "sdt{" + Inline(node.child("w:sdtContent"), marks) + "}";
     }
   }
   return out;

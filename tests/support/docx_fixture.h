@@ -37,7 +37,8 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // ("(jc=center) text"). A run with properties reads {props:text}, props its elements
 // without the prefix (b, vertAlign=subscript); with marks, bookmarks read [name> and <name].
 // A paragraph, a row or a cell inside a content control reads "sdt " before it, inside custom
-// XML "xml "; a vertically merged cell starts with [restart] or [continue].
+// XML "xml "; a content control inside a paragraph reads sdt{...}; a vertically merged cell
+// starts with [restart] or [continue].
 std::vector<std::string> RenderBody(const std::string& documentXml, bool marks = false);
 
 // Common pieces of body XML.

@@ -43,6 +43,18 @@ struct OpenedDocx {
 
 using Requests = std::function<void(word::WordConnection&)>;
 
+// The bookmark selected and a list typed over it entry by entry, a paragraph break between, as
+// objectfill types its document list.
+inline Requests TypeList(std::u16string bookmark, std::vector<std::u16string> entries) {
+  return [=](word::WordConnection& w) {
+    w.BookmarkSelect(bookmark);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i > 0) w.SelectionTypeText(u"\r\n");
+      w.SelectionTypeText(entries[i]);
+    }
+  };
+}
+
 // A template, the requests made on it and what the document reads afterwards.
 struct RequestCase {
   const char* name;
