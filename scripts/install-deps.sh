@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/apt-install.sh cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-  libpugixml-dev libzip-dev python3 libreoffice-writer-nogui libreoffice-dev gettext locales \
-  clang libclang-rt-14-dev
+  libpugixml-dev libzip-dev zlib1g-dev python3 libreoffice-writer-nogui libreoffice-dev gettext \
+  locales clang libclang-rt-14-dev
 
 # The tests of the Russian messages run under ru_RU.UTF-8.
 if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
