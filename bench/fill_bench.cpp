@@ -257,6 +257,9 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) 
   if (large && floor) {
     results.push_back({"fill + save of 100,000 rows within 1.5x the floor" + Of(text),
                        Ratio(*large, *floor), large->cpu <= 1.5 * floor->cpu});
+    results.push_back(
+        {"fill + save of 100,000 rows within 0.3 of the parse-serialize-zip floor" + Of(text),
+         ClockRatio(*large, *floor), large->real <= 0.3 * floor->real});
   }
   const auto small = fillSave(kSmall);
   if (large && small) {

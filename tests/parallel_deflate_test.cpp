@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,13 @@ TEST(ParallelDeflate, BlocksInflateAsOneStreamWithTheirCombinedCrc) {
     EXPECT_LE(static_cast<double>(part.compressedSize),
               1.02 * static_cast<double>(whole.compressedSize) + 16.0);
   }
+}
+
+TEST(ParallelDeflate, ARefusalOnAnyThreadReachesTheCallerAsAnError) {
+  // zlib refuses the level on every thread, the helpers' refusals included.
+  const std::string data = TableLikeText(8 * 1024);
+  EXPECT_THROW(docx::DeflateInBlocks(data, {.blockSize = 1024, .threads = 4, .level = 42}),
+               std::runtime_error);
 }
 
 // The entry of a written package: its stat, its raw deflate bytes and its bytes as libzip
