@@ -3,20 +3,19 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
+
+#include "docx/parallel_work.h"
 
 namespace docx {
 namespace {
 
 // The history that deflate may refer back into.
 constexpr size_t kWindow = size_t{1} << MAX_WBITS;
+constexpr size_t kFirstScratch = size_t{64} << 10;
 
 void Require(int status) {
   if (status != Z_OK) throw std::runtime_error(zError(status));
@@ -42,8 +41,8 @@ class RawDeflater {
       Require(deflateSetDictionary(&stream_, reinterpret_cast<const Bytef*>(history.data()),
                                    static_cast<uInt>(history.size())));
     }
-    const size_t bound = deflateBound(&stream_, block.size()) + 16;
-    if (scratch.size() < bound) scratch.resize(bound);
+    // Text deflates to a small part of its size; the buffer grows when a block needs more.
+    if (scratch.size() < kFirstScratch) scratch.resize(kFirstScratch);
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
     stream_.avail_in = static_cast<uInt>(block.size());
     size_t written = 0;
@@ -70,55 +69,34 @@ DeflatedPart DeflateInBlocks(std::string_view data, const DeflateSettings& setti
   const size_t blockSize = std::clamp<size_t>(settings.blockSize, 1, size_t{1} << 30);
   const size_t blocks = std::max<size_t>((data.size() + blockSize - 1) / blockSize, 1);
   const auto blockOf = [&](size_t i) { return data.substr(i * blockSize, blockSize); };
+  const unsigned threads = settings.threads != 0 ? settings.threads : UsableProcessors();
 
   DeflatedPart part;
   part.size = data.size();
   part.stream.resize(blocks);
   std::vector<uLong> crcs(blocks);
-  std::atomic<size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  const auto fail = [&](std::exception_ptr error) {
-    next = blocks;
-    const std::lock_guard<std::mutex> lock(failureMutex);
-    if (!failure) failure = error;
+  // Each thread's stream, and the buffer it deflates into (grown as a block needs).
+  struct Worker {
+    std::unique_ptr<RawDeflater> deflater;
+    std::string scratch;
   };
-  // Each worker takes the next block until none is left or one of them has failed.
-  const auto work = [&] {
-    try {
-      RawDeflater deflater(settings.level);
-      std::string scratch;
-      for (size_t i = next++; i < blocks; i = next++) {
-        const std::string_view block = blockOf(i);
-        crcs[i] =
-            crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
-        const size_t start = i * blockSize;
-        const size_t history = std::min<size_t>(start, kWindow);
-        const size_t written =
-            deflater.Block(data.substr(start - history, history), block, i + 1 == blocks, scratch);
-        part.stream[i].assign(scratch, 0, written);
-      }
-    } catch (const std::bad_alloc&) {
-      fail(std::make_exception_ptr(std::runtime_error(zError(Z_MEM_ERROR))));
-    } catch (...) {
-      fail(std::current_exception());
-    }
-  };
-
-  const unsigned threads = settings.threads != 0 ? settings.threads : UsableProcessors();
-  std::vector<std::thread> helpers;
-  const size_t helperCount = std::min<size_t>(threads, blocks) - 1;
-  helpers.reserve(helperCount);
-  for (size_t i = 0; i < helperCount; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads than asked for: the ones there are do the work
-    }
+  std::vector<Worker> workers(threads);
+  try {
+    RunInParallel(blocks, threads, [&](size_t i, unsigned worker) {
+      Worker& own = workers[worker];
+      if (!own.deflater) own.deflater = std::make_unique<RawDeflater>(settings.level);
+      const std::string_view block = blockOf(i);
+      crcs[i] =
+          crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
+      const size_t start = i * blockSize;
+      const size_t history = std::min(start, kWindow);
+      const size_t written = own.deflater->Block(data.substr(start - history, history), block,
+                                                 i + 1 == blocks, own.scratch);
+      part.stream[i].assign(own.scratch, 0, written);
+    });
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(zError(Z_MEM_ERROR));
   }
-  work();
-  for (std::thread& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
 
   part.crc = static_cast<uint32_t>(crcs[0]);
   for (size_t i = 1; i < blocks; ++i) {

@@ -37,8 +37,4 @@ struct DeflatedPart {
 // each block). std::runtime_error with zlib's text when zlib fails or memory runs out.
 DeflatedPart DeflateInBlocks(std::string_view data, const DeflateSettings& settings = {});
 
-// The processors that this process may run on (its affinity, so taskset and containers count),
-// at least 1 and at most 64.
-unsigned UsableProcessors();
-
 }  // namespace docx

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "docx/parallel_deflate.h"
+#include "docx/parallel_work.h"
 
 namespace docx {
 

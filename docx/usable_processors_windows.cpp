@@ -4,7 +4,7 @@
 #include <bitset>
 #include <thread>
 
-#include "docx/parallel_deflate.h"
+#include "docx/parallel_work.h"
 
 namespace docx {
 
