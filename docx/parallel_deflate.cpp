@@ -69,7 +69,8 @@ DeflatedPart DeflateInBlocks(std::string_view data, const DeflateSettings& setti
   const size_t blockSize = std::clamp<size_t>(settings.blockSize, 1, size_t{1} << 30);
   const size_t blocks = std::max<size_t>((data.size() + blockSize - 1) / blockSize, 1);
   const auto blockOf = [&](size_t i) { return data.substr(i * blockSize, blockSize); };
-  const unsigned threads = settings.threads != 0 ? settings.threads : UsableProcessors();
+  const auto threads = static_cast<unsigned>(
+      std::min<size_t>(settings.threads != 0 ? settings.threads : UsableProcessors(), blocks));
 
   DeflatedPart part;
   part.size = data.size();
