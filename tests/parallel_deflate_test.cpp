@@ -1,7 +1,7 @@
 // Large parts deflated on a pool of threads: the blocks joined are one stream that zlib's own
-// inflate reads back whole, with the CRC that zlib computes, at the edges of the blocks; and a
+// inflate reads back whole, with the CRC that zlib computes, at the edges of the blocks; a
 // changed part just below, at and above the threshold is written as standard deflate that
-// libzip and zlib read back.
+// libzip and zlib read back; and a long filled table saved so keeps every rule of its template.
 #include "docx/parallel_deflate.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "docx/document.h"
 #include "docx/package.h"
 #include "tests/docx_fixture.h"
 #include "tests/test_support.h"
@@ -191,6 +193,32 @@ TEST(ParallelDeflate, AChangedPartFromTheThresholdOnIsWrittenInBlocksAsStandardD
     const size_t blocks = (c.size + block - 1) / block;
     EXPECT_EQ(FlushMarks(entry.raw) >= blocks - 1, c.inBlocks) << FlushMarks(entry.raw);
   }
+}
+
+TEST(ParallelDeflate, AFilledTablePastTheThresholdIsSavedInBlocksAndKeepsEveryRule) {
+  const docx::DeflateSettings defaults;
+  const std::string templ = testing_support::DocxBytes(
+      "<w:tbl><w:tr><w:tc>" + testing_support::Paragraph(testing_support::TextRun("Точка")) +
+      "</w:tc><w:tc>" + testing_support::Paragraph(testing_support::TextRun("X, Y")) +
+      "</w:tc></w:tr></w:tbl>");
+  docx::Package package = docx::Package::FromBytes(templ, "template.docx");
+  docx::Document document(package.TakeDocumentXml(), "template.docx");
+  constexpr size_t kRows = 30'000;
+  document.AppendCompactRows(0, kRows);
+  for (size_t row = 1; row <= kRows; ++row) {
+    document.SetCompactText(0, row, 0, "н" + std::to_string(row) + "  точка границы участка");
+    document.SetCompactText(0, row, 1, std::to_string(row * 7919 % 100003) + ",17; 2204618,55");
+  }
+  const std::string xml = document.Serialize();
+  ASSERT_GE(xml.size(), defaults.threshold + defaults.blockSize);
+  testing_support::TempFolder folder;
+  const std::string output = (folder.Path() / "out.docx").string();
+  package.Write(output, false, {{package.MainPartName(), xml}});
+  const std::string written = testing_support::ReadFileBytes(output);
+  EXPECT_EQ(testing_support::ConformanceFaults(templ, written), std::vector<std::string>{});
+  const Entry entry = ReadEntry(written, "word/document.xml");
+  EXPECT_TRUE(entry.read == xml);
+  EXPECT_GE(FlushMarks(entry.raw), xml.size() / defaults.blockSize);
 }
 
 }  // namespace
