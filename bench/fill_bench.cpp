@@ -233,6 +233,13 @@ TargetResult PeakMemoryTarget(RowText text) {
           peakMiB <= limit};
 }
 
+// A file's size; 0 when it cannot be read.
+uintmax_t SizeOf(const std::filesystem::path& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 // The times of a benchmark at a row count and text.
 std::optional<Timing> SecondsOf(const TargetReporter& reporter, const std::string& name, int rows,
                                 RowText text) {
@@ -276,10 +283,9 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) 
   // The package as the floor's libzip writes the same parts: the size that the save had when
   // libzip deflated every part itself.
   const HouseWorkload& workload = HouseWorkloadWithRows(kLarge, text);
-  std::error_code error;
-  const auto written = std::filesystem::file_size(workload.output, error);
-  const auto deflated = std::filesystem::file_size(DeflateFloorOutput(workload), error);
-  if (!error) {
+  const uintmax_t written = SizeOf(workload.output);
+  const uintmax_t deflated = SizeOf(DeflateFloorOutput(workload));
+  if (written != 0 && deflated != 0) {
     const double ratio = static_cast<double>(written) / static_cast<double>(deflated);
     results.push_back(
         {"the 100,000-row package within 2% of libzip's own deflate of its parts" + Of(text),
@@ -303,12 +309,10 @@ void PrintFloorRatios(const TargetReporter& reporter) {
       const auto floor = time("BM_DeflateFloor");
       if (!fill || !save || !floor) continue;
       const HouseWorkload& workload = HouseWorkloadWithRows(rows, text);
-      std::error_code error;
-      const auto written = std::filesystem::file_size(workload.output, error);
-      const auto deflated = std::filesystem::file_size(DeflateFloorOutput(workload), error);
       std::cout << "  " << rows << " rows" << Of(text) << ": save " << ClockRatio(*save, *floor)
-                << "; fill + save " << ClockRatio(*fill + *save, *floor) << "; package " << written
-                << " bytes, the floor's " << deflated << "\n";
+                << "; fill + save " << ClockRatio(*fill + *save, *floor) << "; package "
+                << SizeOf(workload.output) << " bytes, the floor's "
+                << SizeOf(DeflateFloorOutput(workload)) << "\n";
     }
   }
 }
