@@ -1,7 +1,10 @@
 // Load, fill and save of the house document by the embedded engine, each measured on its own,
-// with section #3 of 10,000 and 100,000 rows, and the floor of parsing, serializing and zipping
-// the same filled document; once with plain row lines, once with row lines whose first pieces
-// hold tabs and breaks. The targets, the same for both, are checked at the end of the run.
+// with section #3 of 1,000, 10,000 and 100,000 rows, beside two floors of the same filled
+// document: parsing, serializing and zipping it, and only deflating its parts with zlib on one
+// thread and writing them; once with plain row lines, once with row lines whose first pieces
+// hold tabs and breaks. The targets, the same for both, are checked at the end of the run. The
+// save deflates a large part on a thread per processor that the process may run on: under
+// `taskset -c 0-1` it has two.
 //
 // After each iteration the memory it freed goes back to the system (malloc_trim), so that every
 // iteration starts as the program does, in a fresh process: otherwise the small sizes would run
@@ -10,6 +13,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -29,6 +33,7 @@
 namespace bench {
 namespace {
 
+constexpr int kTiny = 1'000;
 constexpr int kSmall = 10'000;
 constexpr int kLarge = 100'000;
 
@@ -63,9 +68,12 @@ void Save(word::DocxWord& document, const HouseWorkload& workload) {
   document.Save(workload.output.string(), true);
 }
 
+std::map<std::string, std::string> PartsOf(const std::filesystem::path& package) {
+  return testing_support::ReadParts(testing_support::ReadFileBytes(package));
+}
+
 std::string DocumentXmlOf(const std::filesystem::path& package) {
-  return testing_support::ReadParts(testing_support::ReadFileBytes(package))
-      .at("word/document.xml");
+  return PartsOf(package).at("word/document.xml");
 }
 
 // The benchmark's workload: its first argument is the row count, its second the RowText.
@@ -74,17 +82,26 @@ const HouseWorkload& WorkloadOf(const benchmark::State& state) {
                                static_cast<RowText>(state.range(1)));
 }
 
-// The filled document's main part, made once for each workload.
-const std::string& FilledDocumentXml(const HouseWorkload& workload) {
-  static std::map<const HouseWorkload*, std::string> made;
-  std::string& xml = made[&workload];
-  if (xml.empty()) {
+// The filled package's parts, made once for each workload.
+const std::map<std::string, std::string>& FilledParts(const HouseWorkload& workload) {
+  static std::map<const HouseWorkload*, std::map<std::string, std::string>> made;
+  std::map<std::string, std::string>& parts = made[&workload];
+  if (parts.empty()) {
     auto document = Load(workload);
     Fill(*document, workload);
     Save(*document, workload);
-    xml = DocumentXmlOf(workload.output);
+    parts = PartsOf(workload.output);
   }
-  return xml;
+  return parts;
+}
+
+const std::string& FilledDocumentXml(const HouseWorkload& workload) {
+  return FilledParts(workload).at("word/document.xml");
+}
+
+// Where the deflate-and-write floor writes the filled parts.
+std::filesystem::path DeflateFloorOutput(const HouseWorkload& workload) {
+  return workload.folder / "deflate-floor.docx";
 }
 
 void BM_Load(benchmark::State& state) {
@@ -164,10 +181,23 @@ void BM_LoadMarks(benchmark::State& state) {
   for (auto _ : state) docx::Document document(xml, "marks.docx");
 }
 
+// The filled package's parts deflated by zlib on one thread and written as a package: what
+// the save may cost at most.
+void BM_DeflateFloor(benchmark::State& state) {
+  const HouseWorkload& workload = WorkloadOf(state);
+  const std::map<std::string, std::string>& parts = FilledParts(workload);
+  for (auto _ : state) {
+    DeflateAndWrite(parts, DeflateFloorOutput(workload));
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+  }
+}
+
 void RowCounts(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
-    for (const int rows : {kSmall, kLarge}) b->Args({rows, static_cast<int>(text)});
+    for (const int rows : {kTiny, kSmall, kLarge}) b->Args({rows, static_cast<int>(text)});
   }
   b->Iterations(5);
 }
@@ -181,6 +211,7 @@ BENCHMARK(BM_LoadMarks)
     ->UseRealTime()
     ->DenseRange(kSideBySide, kNestedBetween)
     ->Iterations(3);
+BENCHMARK(BM_DeflateFloor)->Apply(RowCounts);
 
 std::string Fixed(double value, int digits) {
   std::ostringstream text;
@@ -202,6 +233,13 @@ std::string Ratio(const Timing& over, const Timing& under) {
          Fixed(over.real / under.real, 2) + "x)";
 }
 
+// The same on the clock alone, for work that other threads share: the processor time of the
+// measuring thread leaves theirs out.
+std::string ClockRatio(const Timing& over, const Timing& under) {
+  return Ms(over.real) + " against " + Ms(under.real) + " on the clock (" +
+         Fixed(over.real / under.real, 2) + "x)";
+}
+
 // How a target names the rows it holds for.
 std::string Of(RowText text) {
   return text == RowText::kBreaks ? " (rows with tabs and breaks)" : " (plain rows)";
@@ -212,10 +250,12 @@ std::string Of(RowText text) {
 // it executes the program, so a parent that already holds the large documents would inflate it.
 TargetResult PeakMemoryTarget(RowText text) {
   const HouseWorkload& workload = HouseWorkloadWithRows(kLarge, text);
+  const auto start = std::chrono::steady_clock::now();
   const testing_support::ProcessResult run = testing_support::RunProcess(
       {FILL_HOUSEFILL, "--force", "--output=" + workload.output.string(),
        workload.dataFile.string(), "1"},
       std::chrono::seconds(600));
+  const std::chrono::duration<double> clock = std::chrono::steady_clock::now() - start;
   if (run.status != 0) {
     return {"peak memory", "housefill failed: " + run.err, false};
   }
@@ -224,15 +264,29 @@ TargetResult PeakMemoryTarget(RowText text) {
   const double limit = 4 * xmlMiB + 64;
   return {"peak memory within 4x the output's document.xml plus 64 MiB" + Of(text),
           Fixed(peakMiB, 1) + " MiB, limit " + Fixed(limit, 1) + " MiB (document.xml " +
-              Fixed(xmlMiB, 1) + " MiB)",
+              Fixed(xmlMiB, 1) + " MiB; the run took " + Fixed(clock.count(), 2) +
+              " s on the clock, " + Fixed(run.cpuSeconds, 2) + " s of processor time)",
           peakMiB <= limit};
+}
+
+// A file's size; 0 when it cannot be read.
+uintmax_t SizeOf(const std::filesystem::path& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The times of a benchmark at a row count and text.
+std::optional<Timing> SecondsOf(const TargetReporter& reporter, const std::string& name, int rows,
+                                RowText text) {
+  return reporter.Seconds(name + "/" + std::to_string(rows) + "/" +
+                          std::to_string(static_cast<int>(text)));
 }
 
 std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) {
   std::vector<TargetResult> results;
   const auto time = [&](const std::string& name, int rows) {
-    return reporter.Seconds(name + "/" + std::to_string(rows) + "/" +
-                            std::to_string(static_cast<int>(text)));
+    return SecondsOf(reporter, name, rows, text);
   };
   const auto fillSave = [&](int rows) -> std::optional<Timing> {
     const auto fill = time("BM_Fill", rows);
@@ -246,13 +300,35 @@ std::vector<TargetResult> Targets(const TargetReporter& reporter, RowText text) 
   if (large && floor) {
     results.push_back({"fill + save of 100,000 rows within 1.5x the floor" + Of(text),
                        Ratio(*large, *floor), large->cpu <= 1.5 * floor->cpu});
+    results.push_back(
+        {"fill + save of 100,000 rows within 0.3 of the parse-serialize-zip floor" + Of(text),
+         ClockRatio(*large, *floor), large->real <= 0.3 * floor->real});
   }
   const auto small = fillSave(kSmall);
   if (large && small) {
     results.push_back({"fill + save from 10,000 to 100,000 rows at most 11x" + Of(text),
                        Ratio(*large, *small), large->cpu <= 11 * small->cpu});
   }
-
+  const auto deflateFloor = time("BM_DeflateFloor", kLarge);
+  if (large && deflateFloor) {
+    results.push_back(
+        {"fill + save of 100,000 rows within the single-threaded deflate-and-write floor" +
+             Of(text),
+         ClockRatio(*large, *deflateFloor), large->real <= deflateFloor->real});
+  }
+  // The package as the floor's libzip writes the same parts: the size that the save had when
+  // libzip deflated every part itself.
+  const HouseWorkload& workload = HouseWorkloadWithRows(kLarge, text);
+  const uintmax_t written = SizeOf(workload.output);
+  const uintmax_t deflated = SizeOf(DeflateFloorOutput(workload));
+  if (written != 0 && deflated != 0) {
+    const double ratio = static_cast<double>(written) / static_cast<double>(deflated);
+    results.push_back(
+        {"the 100,000-row package within 2% of libzip's own deflate of its parts" + Of(text),
+         std::to_string(written) + " bytes against " + std::to_string(deflated) + " (" +
+             Fixed(ratio, 4) + "x)",
+         ratio <= 1.02});
+  }
   return results;
 }
 
@@ -274,6 +350,27 @@ std::vector<TargetResult> MarksTargets(const TargetReporter& reporter) {
                        Ratio(*time, *base), time->cpu <= 3 * base->cpu});
   }
   return results;
+}
+
+// Each row count's save and fill + save against the deflate-and-write floor, and the sizes.
+void PrintFloorRatios(const TargetReporter& reporter) {
+  std::cout << "\nAgainst the single-threaded deflate-and-write floor (on the clock)\n";
+  for (const RowText text : {RowText::kPlain, RowText::kBreaks}) {
+    for (const int rows : {kTiny, kSmall, kLarge}) {
+      const auto time = [&](const std::string& name) {
+        return SecondsOf(reporter, name, rows, text);
+      };
+      const auto fill = time("BM_Fill");
+      const auto save = time("BM_Save");
+      const auto floor = time("BM_DeflateFloor");
+      if (!fill || !save || !floor) continue;
+      const HouseWorkload& workload = HouseWorkloadWithRows(rows, text);
+      std::cout << "  " << rows << " rows" << Of(text) << ": save " << ClockRatio(*save, *floor)
+                << "; fill + save " << ClockRatio(*fill + *save, *floor) << "; package "
+                << SizeOf(workload.output) << " bytes, the floor's "
+                << SizeOf(DeflateFloorOutput(workload)) << "\n";
+    }
+  }
 }
 
 }  // namespace
@@ -299,6 +396,7 @@ int main(int argc, char** argv) {
     targets.push_back(std::move(target));
   }
   targets.insert(targets.end(), peakMemory.begin(), peakMemory.end());
+  bench::PrintFloorRatios(reporter);
   const bool pass = bench::PrintTargets(targets);
   benchmark::Shutdown();
   bench::RemoveWorkloads();

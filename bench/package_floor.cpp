@@ -35,6 +35,11 @@ void Add(zip_t* archive, const std::string& name, const std::string& bytes) {
   }
 }
 
+void Close(Archive archive, const std::filesystem::path& output) {
+  if (zip_close(archive.get()) != 0) throw std::runtime_error("cannot write " + output.string());
+  archive.release();
+}
+
 }  // namespace
 
 std::map<std::string, std::string> OtherParts(const std::filesystem::path& package) {
@@ -57,8 +62,14 @@ void ParseSerializeAndZip(const std::string& documentXml,
   Archive target = Open(output, ZIP_CREATE | ZIP_TRUNCATE);
   for (const auto& [name, bytes] : otherParts) Add(target.get(), name, bytes);
   Add(target.get(), "word/document.xml", serialized.text);
-  if (zip_close(target.get()) != 0) throw std::runtime_error("cannot write " + output.string());
-  target.release();
+  Close(std::move(target), output);
+}
+
+void DeflateAndWrite(const std::map<std::string, std::string>& parts,
+                     const std::filesystem::path& output) {
+  Archive target = Open(output, ZIP_CREATE | ZIP_TRUNCATE);
+  for (const auto& [name, bytes] : parts) Add(target.get(), name, bytes);
+  Close(std::move(target), output);
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
-// The floor that no fill can beat: parse the filled word/document.xml with pugixml, serialize it
-// again and zip it with the template's other parts into a package.
+// The floors that no fill can beat: parse the filled word/document.xml with pugixml, serialize it
+// again and zip it with the template's other parts into a package; and, below it, only deflate
+// the filled package's parts with zlib on one thread and write them as a package.
 #pragma once
 
 #include <filesystem>
@@ -14,5 +15,9 @@ std::map<std::string, std::string> OtherParts(const std::filesystem::path& packa
 void ParseSerializeAndZip(const std::string& documentXml,
                           const std::map<std::string, std::string>& otherParts,
                           const std::filesystem::path& output);
+
+// The parts deflated by libzip (zlib, one thread, libzip's level) into a new package.
+void DeflateAndWrite(const std::map<std::string, std::string>& parts,
+                     const std::filesystem::path& output);
 
 }  // namespace bench

@@ -2,16 +2,19 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
+#include <vector>
 
 #include "docx/compound_file.h"
 #include "docx/docx_error.h"
 #include "docx/legacy_conversion.h"
 #include "docx/output_file.h"
+#include "docx/parallel_deflate.h"
 #include "i18n/translation.h"
 
 namespace docx {
@@ -262,6 +265,83 @@ std::string ReadWholeFile(const std::string& path, const PackageLimits& limits) 
   return bytes;
 }
 
+// A libzip source over a part deflated already: libzip writes its bytes as they are, as
+// method 8 with the part's CRC and size, and deflates nothing itself. The part outlives the
+// source.
+class DeflatedSource {
+ public:
+  static zip_source_t* Make(zip_t* archive, const DeflatedPart& part) {
+    auto* state = new DeflatedSource(part);
+    zip_source_t* source = zip_source_function(archive, &DeflatedSource::Call, state);
+    if (source == nullptr) delete state;
+    return source;
+  }
+
+ private:
+  explicit DeflatedSource(const DeflatedPart& part) : part_(part) { zip_error_init(&error_); }
+  ~DeflatedSource() { zip_error_fini(&error_); }
+
+  static zip_int64_t Call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* self = static_cast<DeflatedSource*>(state);
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        self->piece_ = 0;
+        self->offset_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ:
+        return self->Read(static_cast<char*>(data), length);
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
+        if (stat == nullptr) return -1;
+        stat->size = self->part_.size;
+        stat->comp_size = self->part_.compressedSize;
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = self->part_.crc;
+        stat->encryption_method = ZIP_EM_NONE;
+        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                       ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&self->error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete self;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  zip_int64_t Read(char* out, zip_uint64_t length) {
+    zip_uint64_t copied = 0;
+    while (copied < length && piece_ < part_.stream.size()) {
+      const std::string& piece = part_.stream[piece_];
+      const size_t n =
+          static_cast<size_t>(std::min<zip_uint64_t>(length - copied, piece.size() - offset_));
+      std::copy_n(piece.data() + offset_, n, out + copied);
+      copied += n;
+      offset_ += n;
+      if (offset_ == piece.size()) {
+        ++piece_;
+        offset_ = 0;
+      }
+    }
+    return static_cast<zip_int64_t>(copied);
+  }
+
+  const DeflatedPart& part_;
+  size_t piece_ = 0;
+  size_t offset_ = 0;
+  zip_error_t error_;
+};
+
 }  // namespace
 
 Package Package::Open(const std::string& path, const PackageLimits& limits) {
@@ -383,12 +463,16 @@ void Package::Write(const std::string& path, bool force,
   for (const auto& [name, bytes] : changedParts) changed.emplace(FoldPartName(name), bytes);
   std::set<std::string> dropped;
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
+  const DeflateSettings deflate;
   // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
   WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
       return PackageError(CannotWriteOutput(path, what));
     };
     Archive source = OpenArchive(archive_, shownName_);
+    // The large changed parts, deflated on every processor before libzip writes them; they
+    // live until the archive is closed or discarded.
+    std::vector<std::unique_ptr<DeflatedPart>> deflated;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* file = ZipFileSource(temporaryPath, &error);
@@ -408,17 +492,28 @@ void Package::Write(const std::string& path, bool force,
       if (name == nullptr) throw fail(zip_strerror(source.get()));
       if (dropped.count(FoldPartName(name)) != 0) continue;
       const auto part = changed.find(FoldPartName(name));
-      zip_source_t* data =
-          part != changed.end()
-              ? zip_source_buffer(target.get(), part->second.data(), part->second.size(), 0)
-              : zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
+      const bool large = part != changed.end() && part->second.size() >= deflate.threshold;
+      zip_source_t* data = nullptr;
+      if (part == changed.end()) {
+        data = zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
+      } else if (large) {
+        try {
+          deflated.push_back(
+              std::make_unique<DeflatedPart>(DeflateInBlocks(part->second, deflate)));
+        } catch (const std::runtime_error& failure) {
+          throw fail(failure.what());
+        }
+        data = DeflatedSource::Make(target.get(), *deflated.back());
+      } else {
+        data = zip_source_buffer(target.get(), part->second.data(), part->second.size(), 0);
+      }
       if (data == nullptr) throw fail(zip_strerror(target.get()));
       const zip_int64_t added = zip_file_add(target.get(), name, data, 0);
       if (added < 0) {
         zip_source_free(data);
         throw fail(zip_strerror(target.get()));
       }
-      if (part != changed.end()) {
+      if (part != changed.end() && !large) {
         zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
       }
     }
