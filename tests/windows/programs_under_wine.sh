@@ -227,6 +227,23 @@ PYTHON
       fail "the missing bookmark is not named: $(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")"
     ;;
 
+  particulars)
+    # A SNILS with a mistyped digit: --check names it in Russian with status 1, and the fill
+    # with the engine writes it as given, warns on standard error, and --strict ends with 7.
+    sed 's/^123-456-789 64\r$/123-456-789 46\r/' "$examples/house/house.txt" >"$work/house.txt"
+    cp "$examples/house/house.doc" "$work/"
+    run_program housefill --check "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 1 ] || fail "housefill --check ended with $status, not 1: $(stderr_text)"
+    grep -qF "строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)" \
+      <<<"$(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")" ||
+      fail "the SNILS is not named: $(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")"
+    run_program housefill --engine=docx --strict "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 7 ] || fail "housefill --strict ended with $status, not 7: $(stderr_text)"
+    grep -qF "строка 15: у СНИЛС 123-456-789 46 неверное контрольное число" <<<"$(stderr_text)" ||
+      fail "the fill does not warn: $(stderr_text)"
+    [ -s "$work/house.filled.docx" ] || fail "the document was not written"
+    ;;
+
   no_word)
     # No Word on this computer: the box says so in a sentence, keeps the code in brackets and
     # names the way out; the program ends with status 3.
