@@ -49,6 +49,32 @@ void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options
   finished.notice += "\n" + Tr("its PDF/A copy is %1", {pdfPath});
 }
 
+// The message of a failure with the way out that it calls for: Word for a legacy template that
+// the engine does not read on Windows, the engine where Word is missing or where Writer could
+// show the filled document to no one.
+std::string WithTheWayOut(const std::exception_ptr& failure, const std::string& message) {
+  try {
+    std::rethrow_exception(failure);
+  } catch ([[maybe_unused]] const std::exception& e) {
+#ifdef _WIN32
+    if (layouts::CausedBy<word::DocxWord::LegacyTemplateOnWindows>(e)) {
+      return Tr("%1; or fill it in Word (without --engine=docx)", {message});
+    }
+    if (layouts::CausedBy<word::ComWord::WordUnavailable>(e)) {
+      return Tr("%1; with --engine=docx the program fills the template without Word", {message});
+    }
+#endif
+#ifdef FILL_WITH_WRITER
+    if (layouts::CausedBy<word::WriterWord::NoDisplay>(e)) {
+      return Tr("%1; with --engine=docx the program writes the filled document to a file",
+                {message});
+    }
+#endif
+  } catch (...) {
+  }
+  return message;
+}
+
 }  // namespace
 
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage) {
@@ -105,23 +131,7 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     }
   }
 #endif
-#ifdef _WIN32
-  // The way out that a failure calls for: Word for a legacy template that the engine does not
-  // read on Windows, the engine where Word is missing.
-  if (run.failure) {
-    try {
-      std::rethrow_exception(run.failure);
-    } catch (const std::exception& e) {
-      if (layouts::CausedBy<word::DocxWord::LegacyTemplateOnWindows>(e)) {
-        run.message = Tr("%1; or fill it in Word (without --engine=docx)", {run.message});
-      } else if (layouts::CausedBy<word::ComWord::WordUnavailable>(e)) {
-        run.message =
-            Tr("%1; with --engine=docx the program fills the template without Word", {run.message});
-      }
-    } catch (...) {
-    }
-  }
-#endif
+  if (run.failure) run.message = WithTheWayOut(run.failure, run.message);
   // Without the layout started (no template, no data file) nothing is written.
   if (backend.engine == nullptr || !run.layoutRan) return finished;
   try {

@@ -179,19 +179,23 @@ TEST(WriterTableBatch, AddingRowsKeepsTheCountAndSelectsTheNewRow) {
 TEST(WriterTableBatch, TheOfficeIsAskedOnlyAboutCellsNotYetKnown) {
   TableBatch batch = Batch(3);
   Asked asked;
-  const auto ask = [&](int32_t row, int32_t column) { asked.emplace_back(row, column); };
-  batch.CheckCell(2, 3, ask);
-  batch.CheckCell(2, 2, ask);  // known: the row has three cells
+  const auto ask = [&](int32_t row, int32_t column) {
+    asked.emplace_back(row, column);
+    return false;
+  };
+  batch.CheckCell(2, 3, ask);  // the cells before it too, each a cell of its own
+  batch.CheckCell(2, 2, ask);  // known: the row has three cells of their own
   batch.CheckCell(2, 4, ask);
   batch.CheckCell(3, 1, ask);
-  EXPECT_EQ(asked, (Asked{{2, 3}, {2, 4}, {3, 1}}));
+  EXPECT_EQ(asked, (Asked{{2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 1}}));
 
   // A cell that the office refuses stays unknown.
-  EXPECT_THROW(batch.CheckCell(1, 2, [](int32_t, int32_t) { throw word::WordError("none"); }),
-               word::WordError);
+  EXPECT_THROW(
+      batch.CheckCell(1, 2, [](int32_t, int32_t) -> bool { throw word::WordError("none"); }),
+      word::WordError);
   asked.clear();
   batch.CheckCell(1, 2, ask);
-  EXPECT_EQ(asked, (Asked{{1, 2}}));
+  EXPECT_EQ(asked, (Asked{{1, 1}, {1, 2}}));
 
   // Outside the table: Word's refusal, without asking.
   asked.clear();
@@ -211,10 +215,10 @@ TEST(WriterTableBatch, CellsOfAddedRowsAreAskedOfTheRowThatWriterCopies) {
   };
   const Case cases[] = {
       // Appended rows copy the last row.
-      {"appended", 3, {{4, 2}, {5, 2}, {5, 3}, {4, 1}}, {{3, 2}, {3, 3}}},
+      {"appended", 3, {{4, 2}, {5, 2}, {5, 3}, {4, 1}}, {{3, 1}, {3, 2}, {3, 3}}},
       // Inserted ones copy the row after them; the rows below them are the office's, moved.
-      {"inserted", 1, {{2, 2}, {3, 2}, {4, 2}, {5, 1}}, {{2, 2}, {3, 1}}},
-      {"rows above them", 1, {{1, 2}}, {{1, 2}}},
+      {"inserted", 1, {{2, 2}, {3, 2}, {4, 2}, {5, 1}}, {{2, 1}, {2, 2}, {3, 1}}},
+      {"rows above them", 1, {{1, 2}}, {{1, 1}, {1, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,7 +228,10 @@ TEST(WriterTableBatch, CellsOfAddedRowsAreAskedOfTheRowThatWriterCopies) {
     batch.AddRowBelow();
     Asked asked;
     for (const auto& [row, column] : c.checked) {
-      batch.CheckCell(row, column, [&](int32_t r, int32_t k) { asked.emplace_back(r, k); });
+      batch.CheckCell(row, column, [&](int32_t r, int32_t k) {
+        asked.emplace_back(r, k);
+        return false;
+      });
     }
     EXPECT_EQ(asked, c.asked);
   }
@@ -232,7 +239,7 @@ TEST(WriterTableBatch, CellsOfAddedRowsAreAskedOfTheRowThatWriterCopies) {
 
 TEST(WriterTableBatch, SentRowsKeepWhatIsKnownOfTheirCells) {
   TableBatch batch = Batch(3);
-  const auto ignore = [](int32_t, int32_t) {};
+  const auto ignore = [](int32_t, int32_t) { return false; };
   batch.CheckCell(3, 2, ignore);
   batch.SelectCell(1, 1);
   batch.AddRowBelow();            // row 2 is added, copying the office's row 2
@@ -240,11 +247,51 @@ TEST(WriterTableBatch, SentRowsKeepWhatIsKnownOfTheirCells) {
   batch.RowsSent();
   EXPECT_EQ(batch.known, (std::vector<int32_t>{0, 2, 2, 2}));
   Asked asked;
-  const auto ask = [&](int32_t row, int32_t column) { asked.emplace_back(row, column); };
+  const auto ask = [&](int32_t row, int32_t column) {
+    asked.emplace_back(row, column);
+    return false;
+  };
   for (const auto& [row, column] : Cells{{2, 2}, {3, 2}, {4, 2}, {4, 3}, {1, 1}}) {
     batch.CheckCell(row, column, ask);
   }
   EXPECT_EQ(asked, (Asked{{4, 3}, {1, 1}}));
+}
+
+// The lower part of a vertically merged cell (Writer's covered cell) is refused with the
+// embedded engine's text, in Word's numbering of the rows; the cells after it in the row are
+// still there.
+TEST(WriterTableBatch, RefusesTheLowerPartOfAVerticallyMergedCell) {
+  TableBatch batch = Batch(3);
+  batch.index = 2;
+  Asked asked;
+  // Row 3, column 2 of the office's table is covered by the cell above it.
+  const auto ask = [&](int32_t row, int32_t column) {
+    asked.emplace_back(row, column);
+    return row == 3 && column == 2;
+  };
+  const auto refusal = [&](int32_t row, int32_t column) {
+    try {
+      batch.CheckCell(row, column, ask);
+    } catch (const word::WordError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(refusal(3, 1), "");
+  const std::string merged =
+      "The requested member of the collection does not exist. (row 3, column 2 of table 2 is "
+      "part of the vertically merged cell above it)";
+  EXPECT_EQ(refusal(3, 2), merged);
+  EXPECT_EQ(refusal(3, 2), merged);  // asked again, refused again
+  EXPECT_EQ(refusal(3, 3), "");
+  EXPECT_EQ(asked, (Asked{{3, 1}, {3, 2}, {3, 2}, {3, 2}, {3, 3}}));
+
+  // Rows added above it move it down: Word's row number is told.
+  batch.SelectCell(1, 1);
+  batch.AddRowBelow();
+  EXPECT_EQ(refusal(4, 2),
+            "The requested member of the collection does not exist. (row 4, "
+            "column 2 of table 2 is part of the vertically merged cell above it)");
 }
 
 }  // namespace

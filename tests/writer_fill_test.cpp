@@ -12,10 +12,12 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/docx_fixture.h"
 #include "tests/support/example_expectations.h"
 #include "tests/support/filled_document.h"
 #include "tests/support/house_rows.h"
 #include "tests/support/process_run.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 #include "tests/support/writer_office.h"
 
@@ -99,6 +101,39 @@ void ExpectSameAsTheEngine(const Example& example, const fs::path& dataFile, con
   ASSERT_EQ(engine.status, 0) << engine.err;
   ExpectSameValues(stored, engineOutput);
 }
+
+// The line of a program's standard error that tells where the fill stopped; empty when none.
+std::string StopLine(const std::string& err) {
+  const size_t at = err.find("the fill stopped at line ");
+  if (at == std::string::npos) return {};
+  const size_t start = err.rfind('\n', at);
+  const size_t from = start == std::string::npos ? 0 : start + 1;
+  return err.substr(from, err.find('\n', at) - from);
+}
+
+// No display for the office's windows, for one scope.
+struct NoDisplay {
+  ScopedEnv x{"DISPLAY", std::nullopt};
+  ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
+};
+
+// A stand-in for soffice first on the PATH, for one scope, running script (a shell script's
+// lines after its first).
+class SofficeStandIn {
+ public:
+  SofficeStandIn(const fs::path& bin, const std::string& script) : path_(std::getenv("PATH")) {
+    fs::create_directories(bin);
+    std::ofstream(bin / "soffice") << "#!/bin/sh\n" << script;
+    fs::permissions(bin / "soffice", fs::perms::owner_all);
+    setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+  }
+  ~SofficeStandIn() { setenv("PATH", path_.c_str(), 1); }
+  SofficeStandIn(const SofficeStandIn&) = delete;
+  SofficeStandIn& operator=(const SofficeStandIn&) = delete;
+
+ private:
+  std::string path_;
+};
 
 class WriterFill : public testing::TestWithParam<size_t> {
  protected:
@@ -268,6 +303,60 @@ TEST_F(WriterOfficeTest, ReportsEachFailureZone) {
   }
 }
 
+// Tables 1 to 3 of the house document, with their grids; the last row of table 2 is the lower
+// part of a vertical merge in column 2, which section #3 types into.
+std::string MergedLastRowHouseTemplate() {
+  const auto row = [](int cells, const std::string& merge) {
+    std::string xml = "<w:tr>";
+    for (int c = 1; c <= cells; ++c) {
+      xml += "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/>";
+      if (c == 2 && !merge.empty()) xml += merge;
+      xml += "</w:tcPr><w:p/></w:tc>";
+    }
+    return xml + "</w:tr>";
+  };
+  const auto table = [](int cells, const std::string& rows) {
+    std::string grid = "<w:tblGrid>";
+    for (int c = 0; c < cells; ++c) grid += "<w:gridCol w:w=\"1000\"/>";
+    return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>" + grid + "</w:tblGrid>" +
+           rows + "</w:tbl><w:p/>";
+  };
+  return DocxBytes(table(2, row(2, "")) +
+                   table(6, row(6, "<w:vMerge w:val=\"restart\"/>") + row(6, "<w:vMerge/>")) +
+                   table(9, row(9, "")));
+}
+
+// Writer keeps the lower part of a vertical merge as a covered cell that it never shows: a value
+// typed there would be lost. The fill is refused there as the embedded engine refuses it.
+TEST_F(WriterOfficeTest, RefusesTheLowerPartOfAMergedLastRowAsTheEngineDoes) {
+  const Example house = BundledExamples(TodayUtf8())[0];
+  const ExampleCopy copy(house, folder.Path() / "merged");
+  WriteFileBytes(copy.templateFile, MergedLastRowHouseTemplate());
+
+  const ProcessResult writer = FillInWriter(house, copy.dataFile, *office);
+  EXPECT_EQ(writer.status, 5) << writer.err;
+  EXPECT_NE(writer.err.find("row 2, column 2 of table 2 is part of the vertically merged cell "
+                            "above it"),
+            std::string::npos)
+      << writer.err;
+  const ProcessResult engine = FillExample(
+      house, copy.dataFile, {"--engine=docx", "--output=" + (folder.Path() / "e.docx").string()});
+  ASSERT_EQ(engine.status, 5) << engine.err;
+  EXPECT_EQ(StopLine(writer.err), StopLine(engine.err)) << writer.err;
+  EXPECT_NE(StopLine(writer.err), "");
+}
+
+// Without a display a program fills in an office that the user started on the pipe, headless as
+// here.
+TEST_F(WriterOfficeTest, WithoutADisplayFillsInTheOfficeOnThePipe) {
+  const NoDisplay noDisplay;
+  const Example example = BundledExamples(TodayUtf8())[2];
+  const ExampleCopy copy(example, folder.Path() / "server");
+  const ProcessResult run = FillInWriter(example, copy.dataFile, *office);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectFilled(example, StoredCopy(*office, copy.templateFile, folder.Path() / "server.docx"));
+}
+
 // The office dies while a long table fills: the program says that LibreOffice went away.
 TEST_F(WriterOfficeTest, SaysSoWhenTheOfficeDiesDuringAFill) {
   const Example house = BundledExamples(TodayUtf8())[0];
@@ -296,30 +385,50 @@ TEST_F(WriterOfficeTest, SaysSoWhenTheOfficeDiesDuringAFill) {
   EXPECT_NE(run.err.find("LibreOffice went away"), std::string::npos) << run.err;
 }
 
+// No office answers on the pipe and there is no display: an office started now could show the
+// filled document to no one, so none is started and nothing opens; the message points to the
+// embedded engine.
+TEST(WriterStart, WithoutADisplayStartsNoOfficeAndSaysSo) {
+  TempFolder folder;
+  const fs::path started = folder.Path() / "soffice.started";
+  const SofficeStandIn soffice(folder.Path() / "bin", "touch '" + started.string() + "'\n");
+  const NoDisplay noDisplay;
+  const Example example = BundledExamples(TodayUtf8())[2];
+  const ExampleCopy copy(example, folder.Path() / "object");
+  const std::string pipe = "filltest-nodisplay-" + std::to_string(getpid());
+  const ProcessResult run =
+      FillExample(example, copy.dataFile, {"--engine=writer", "--pipe=" + pipe});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("could not be shown"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(pipe), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--engine=docx"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(started)) << "soffice was started";
+  // Nothing beside the template: no lock file, no output.
+  for (const fs::directory_entry& entry : fs::directory_iterator(copy.templateFile.parent_path())) {
+    EXPECT_TRUE(entry.path() == copy.dataFile || entry.path() == copy.templateFile) << entry.path();
+  }
+}
+
 // No office answers on the pipe: the program starts one with soffice (here through a stand-in
 // on the PATH that gives it a private profile and tells its process id) and fills in it.
 TEST(WriterStart, StartsAnOfficeWhenNoneAnswersAndLeavesItRunning) {
   if (!SofficeInstalled()) GTEST_SKIP() << "soffice is not installed";
   TempFolder folder;
-  const fs::path bin = folder.Path() / "bin";
   const fs::path pidFile = folder.Path() / "office.pid";
-  fs::create_directories(bin);
-  {
-    std::ofstream wrapper(bin / "soffice");
-    wrapper << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec '"
-            << fs::path(SofficePath()).string() << "' \"$@\" --nodefault --headless "
-            << "'-env:UserInstallation=file://" << (folder.Path() / "profile").string() << "'\n";
-  }
-  fs::permissions(bin / "soffice", fs::perms::owner_all);
-  const std::string path = std::getenv("PATH");
-  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-
+  ProcessResult run;
   const Example example = BundledExamples(TodayUtf8())[2];
   const ExampleCopy copy(example, folder.Path() / "object");
   const std::string pipe = "filltest-start-" + std::to_string(getpid());
-  const ProcessResult run =
-      FillExample(example, copy.dataFile, {"--engine=writer", "--pipe=" + pipe});
-  setenv("PATH", path.c_str(), 1);
+  {
+    const SofficeStandIn soffice(
+        folder.Path() / "bin",
+        "echo $$ > '" + pidFile.string() + "'\nexec '" + fs::path(SofficePath()).string() +
+            "' \"$@\" --nodefault --headless '-env:UserInstallation=file://" +
+            (folder.Path() / "profile").string() + "'\n");
+    // The user's display; the stand-in starts its office headless all the same.
+    const ScopedEnv display("DISPLAY", ":fill-test");
+    run = FillExample(example, copy.dataFile, {"--engine=writer", "--pipe=" + pipe});
+  }
 
   pid_t office = 0;
   std::ifstream(pidFile) >> office;

@@ -1,8 +1,21 @@
 #include "backends/writer/table_batch.h"
 
 #include <iterator>
+#include <string>
+
+#include "i18n/translation.h"
 
 namespace word::writer {
+
+void TableBatch::RefuseMerged(int32_t cellRow, int32_t cellColumn) const {
+  // Word's text, then the reason, as the embedded engine gives them.
+  throw WordError(
+      std::string(messages::kNoSuchMember) + " (" +
+      i18n::Tr("row %1, column %2 of table %3 is part of the vertically merged cell "
+               "above it",
+               {std::to_string(cellRow), std::to_string(cellColumn), std::to_string(index)}) +
+      ")");
+}
 
 void TableBatch::SelectCell(int32_t cellRow, int32_t cellColumn) {
   row = cellRow;

@@ -49,13 +49,14 @@ struct TableBatch {
 
   int32_t index = 0;     // Word's number of the table; 0 while there is no work
   int32_t rowCount = 0;  // pending rows included
-  // The cells known to exist in each row that the office has: the first `known` columns.
+  // The cells known in each row that the office has: the first `known` columns exist and are
+  // cells of their own.
   std::vector<int32_t> known;
 
   // Rows added below row `below` and not yet sent: rows below+1 .. below+added.
   int32_t below = 0;
   int32_t added = 0;
-  int32_t addedKnown = 0;  // the cells known to exist in each of them
+  int32_t addedKnown = 0;  // the cells known in each of them
 
   // The selection: the cell, its whole content or the insertion point after its text.
   int32_t row = 0;
@@ -68,8 +69,10 @@ struct TableBatch {
   int32_t OfficeRows() const { return rowCount - added; }
   bool IsAdded(int32_t r) const { return added > 0 && r > below && r <= below + added; }
 
-  // Checks that the cell exists, asking the office only about columns not yet known:
-  // askOffice(row, column) for a row as the office has it now, raising when it has no such cell.
+  // Checks that the cell exists and is a cell of its own, asking the office only about columns
+  // not yet known: askOffice(row, column) for a row as the office has it now, raising when it
+  // has no such cell, and answering whether the cell there is the lower part of a vertically
+  // merged cell (Word refuses such a part, addressed in its own row).
   template <typename AskOffice>
   void CheckCell(int32_t cellRow, int32_t cellColumn, const AskOffice& askOffice) {
     if (cellRow < 1 || cellColumn < 1 || cellRow > rowCount) {
@@ -79,21 +82,35 @@ struct TableBatch {
       // Added rows have the cells of the row that Writer copies: the last row when they are
       // appended, else the row after them.
       const int32_t copied = below == OfficeRows() ? below : below + 1;
-      if (cellColumn > addedKnown) CheckOfficeCell(copied, cellColumn, askOffice);
-      addedKnown = std::max(addedKnown, cellColumn);
+      if (cellColumn > addedKnown) {
+        CheckOfficeCell(copied, cellRow, cellColumn, askOffice);
+        addedKnown = std::max(addedKnown, known[static_cast<size_t>(copied - 1)]);
+      }
       return;
     }
-    CheckOfficeCell(cellRow > below + added ? cellRow - added : cellRow, cellColumn, askOffice);
+    CheckOfficeCell(cellRow > below + added ? cellRow - added : cellRow, cellRow, cellColumn,
+                    askOffice);
   }
 
-  // The same for a row as the office has it now.
+  // The same for a row as the office has it now; cellRow is Word's number of the row asked for.
+  // The columns of a row are asked in turn, so that what is known of a row is its first cells.
   template <typename AskOffice>
-  void CheckOfficeCell(int32_t officeRow, int32_t cellColumn, const AskOffice& askOffice) {
+  void CheckOfficeCell(int32_t officeRow, int32_t cellRow, int32_t cellColumn,
+                       const AskOffice& askOffice) {
     int32_t& rowKnown = known[static_cast<size_t>(officeRow - 1)];
-    if (cellColumn <= rowKnown) return;
-    askOffice(officeRow, cellColumn);
-    rowKnown = cellColumn;
+    for (int32_t c = rowKnown + 1; c <= cellColumn; ++c) {
+      if (!askOffice(officeRow, c)) {
+        rowKnown = c;
+        continue;
+      }
+      // A part of a merged cell: what lies after it in the row is asked again each time.
+      if (c == cellColumn || askOffice(officeRow, cellColumn)) RefuseMerged(cellRow, cellColumn);
+      return;
+    }
   }
+
+  // Word's refusal of the lower part of a vertically merged cell.
+  [[noreturn]] void RefuseMerged(int32_t cellRow, int32_t cellColumn) const;
 
   void SelectCell(int32_t cellRow, int32_t cellColumn);
 

@@ -1,5 +1,6 @@
 #include "backends/writer/table_work.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -34,8 +35,15 @@ const TableBatch& TableWork::WorkOn(Session& session, int32_t index) {
 
 void TableWork::CheckCell(int32_t row, int32_t column) {
   work.CheckCell(row, column, [&](int32_t officeRow, int32_t officeColumn) {
-    Reference<css::table::XCellRange>(work.table, UNO_QUERY_THROW)
-        ->getCellByPosition(officeColumn - 1, officeRow - 1);
+    const Reference<css::beans::XPropertySet> cell(
+        Reference<css::table::XCellRange>(work.table, UNO_QUERY_THROW)
+            ->getCellByPosition(officeColumn - 1, officeRow - 1),
+        UNO_QUERY_THROW);
+    // Writer keeps the lower parts of a vertically merged cell as cells of their own, covered by
+    // the cell above them and never shown: their row span is negative.
+    sal_Int32 rowSpan = 1;
+    cell->getPropertyValue("RowSpan") >>= rowSpan;
+    return rowSpan < 1;
   });
 }
 

@@ -22,7 +22,8 @@ class TableWork {
   // Takes up the table filler's work on Word's table `index`, settling the work on another one.
   const TableBatch& WorkOn(Session& session, int32_t index);
 
-  // Checks that the cell exists, asking the office only about columns not yet known.
+  // Checks that the cell exists and is a cell of its own (no lower part of a vertically merged
+  // cell), asking the office only about columns not yet known.
   void CheckCell(int32_t row, int32_t column);
   void SelectCell(int32_t row, int32_t column) { work.SelectCell(row, column); }
   // Whether the selection is a cell of the table worked on.

@@ -60,14 +60,14 @@ struct Launch {
 };
 
 Launch Spawn(const std::string& pipe) {
-  std::vector<std::string> args = {"--accept=" + AcceptString(pipe), "--norestore", "--nologo"};
-  // Without a display the office can only run headless.
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    args.push_back("--headless");
-  }
   Launch launch;
-  launch.pid = SpawnSoffice(args);
+  launch.pid = SpawnSoffice({"--accept=" + AcceptString(pipe), "--norestore", "--nologo"});
   return launch;
+}
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
 }
 
 }  // namespace
@@ -120,13 +120,12 @@ ContextRef ResolvePipe(const ContextRef& local, const std::string& pipe) {
   }
 }
 
-void StartOffice(const std::string& pipe) {
-  Spawn(pipe);
+bool HasDisplay() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
-ContextRef ConnectOrStart(const ContextRef& local, const std::string& pipe,
-                          std::chrono::seconds patience) {
-  if (ContextRef office = ResolvePipe(local, pipe); office.is()) return office;
+ContextRef StartAndConnect(const ContextRef& local, const std::string& pipe,
+                           std::chrono::seconds patience) {
   Launch launch = Spawn(pipe);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {

@@ -30,14 +30,15 @@ ContextRef ResolvePipe(const ContextRef& local, const std::string& pipe);
 // output on /dev/null. Returns its process id, which leads its process group.
 pid_t SpawnSoffice(const std::vector<std::string>& arguments);
 
-// Asks soffice to accept connections on the pipe: a running office of the same user takes the
-// request over, otherwise a new office starts. Detached from the program, which never ends it.
-void StartOffice(const std::string& pipe);
+// Whether there is a display for an office's windows: DISPLAY or WAYLAND_DISPLAY is set.
+bool HasDisplay();
 
-// ResolvePipe; when nothing answers, StartOffice and retry until the time is up. Raises a
+// For a pipe on which nothing answers: asks soffice to accept connections on it (a running
+// office of the same user takes the request over, otherwise a new office starts, detached from
+// the program, which never ends it) and resolves the pipe until the time is up. Raises a
 // WordError that names the pipe when no office answers in time.
-ContextRef ConnectOrStart(const ContextRef& local, const std::string& pipe,
-                          std::chrono::seconds patience);
+ContextRef StartAndConnect(const ContextRef& local, const std::string& pipe,
+                           std::chrono::seconds patience);
 
 // Text between the seam's UTF-16 and UNO's strings.
 rtl::OUString ToOUString(std::u16string_view text);

@@ -112,7 +112,18 @@ void WriterWord::Connect() {
   Guarded([&] {
     writer::Session& session = office->session;
     session.local = uno_office::LocalContext();
-    session.context = uno_office::ConnectOrStart(session.local, pipe_, kOfficeStartPatience);
+    // An office that the user started answers on the pipe, headless or not. Without a display
+    // none is started: it would hold a document that no one can see or save.
+    session.context = uno_office::ResolvePipe(session.local, pipe_);
+    if (!session.context.is() && !uno_office::HasDisplay()) {
+      throw NoDisplay(
+          i18n::Tr("the filled document could not be shown: there is no display (DISPLAY and "
+                   "WAYLAND_DISPLAY are not set) and no LibreOffice answers on the pipe %1",
+                   {pipe_}));
+    }
+    if (!session.context.is()) {
+      session.context = uno_office::StartAndConnect(session.local, pipe_, kOfficeStartPatience);
+    }
     session.desktop = css::frame::Desktop::create(session.context);
   });
   office_ = std::move(office);

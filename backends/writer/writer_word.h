@@ -16,6 +16,13 @@ namespace word {
 
 class WriterWord : public WordConnection {
  public:
+  // Connect's failure when no office answers on the pipe and there is no display: an office
+  // started here could show the filled document to no one.
+  class NoDisplay : public WordError {
+   public:
+    using WordError::WordError;
+  };
+
   // pipe: the office's UNO pipe name. progress: where the rows written are shown while a long
   // fill runs (a terminal), or null.
   WriterWord(std::string pipe, std::ostream* progress);
