@@ -109,6 +109,26 @@ TEST_F(WriterRequests, MatchesBookmarkNamesWithoutRegardToCase) {
   EXPECT_EQ(Result().BookmarkParagraph("Участок"), "Участок: 77:01");
 }
 
+TEST_F(WriterRequests, RequestsStayWithTheTemplateWhenTheUserOpensAnotherDocument) {
+  word->BookmarkRangeInsertAfter(u"KadUses", u"Первый");
+  // The user opens another document in the middle of the fill; the office shows it.
+  const fs::path other = folder.Path() / "other.fodt";
+  std::ofstream(other) << kTemplate;
+  const auto opened = office->LoadInView(other);
+  word->BookmarkRangeInsertAfter(u"KadNumber", u"77");
+  word->BookmarkSelect(u"Участок");
+  word->SelectionTypeText(u"50:21");
+  const fs::path otherCopy = folder.Path() / "other.docx";
+  WriterOffice::StoreCopy(opened, otherCopy);
+  const FilledDocument document = Result();
+  EXPECT_EQ(document.BookmarkParagraph("KadUses"), "Заказчик: ОООПервый");
+  EXPECT_EQ(document.ParagraphStartingWith("Номер"), "Номер: XX77 конец");
+  EXPECT_EQ(document.ParagraphStartingWith("Участок"), "Участок: 50:21");
+  const FilledDocument untouched(otherCopy);
+  EXPECT_EQ(untouched.ParagraphStartingWith("Номер"), "Номер: XX конец");
+  EXPECT_EQ(untouched.ParagraphStartingWith("Участок"), "Участок: ");
+}
+
 TEST_F(WriterRequests, InsertAfterLandsAfterTheBookmarkWhichDoesNotGrow) {
   word->BookmarkRangeInsertAfter(u"KadUses", u"Первый");
   word->BookmarkRangeInsertAfter(u"KadUses", u"Второй");

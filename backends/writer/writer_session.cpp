@@ -26,7 +26,8 @@ using messages::kNoSuchMember;
 }  // namespace
 
 Session::Active& Session::Current() {
-  const Reference<css::lang::XComponent> component = desktop->getCurrentComponent();
+  const Reference<css::lang::XComponent> component =
+      opened.is() ? opened : desktop->getCurrentComponent();
   // The bridge hands out one proxy per office object, so the same document compares equal.
   if (component.is() && component.get() == active.component.get()) return active;
   active = Active{};

@@ -1,5 +1,5 @@
 // The Writer backend's session with the office: the connection, the document that the requests
-// address (the desktop's current component) and what it offers, its views locked while the fill
+// address (the one Documents.Open opened) and what it offers, its views locked while the fill
 // changes it, and the progress of the rows written shown meanwhile.
 #pragma once
 
@@ -41,9 +41,12 @@ struct Session {
   std::chrono::steady_clock::time_point lastShown;
   bool progressShown = false;
 
-  // What the current document offers, looked up again whenever the desktop's current
-  // component changes. Every request starts from the current component; what is kept here only
-  // saves the round trips of finding the same objects again.
+  // The document that Documents.Open opened: every request addresses it, whichever document
+  // the office shows meanwhile. Before it, the desktop's current component.
+  Reference<css::lang::XComponent> opened;
+
+  // What the addressed document offers, looked up again whenever that document changes; what is
+  // kept here only saves the round trips of finding the same objects again.
   struct Active {
     Reference<css::lang::XComponent> component;
     Reference<css::frame::XModel> model;

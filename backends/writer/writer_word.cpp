@@ -186,6 +186,9 @@ void WriterWord::DocumentsOpen(std::u16string_view fileName) {
     if (!Reference<css::text::XTextDocument>(model, UNO_QUERY).is()) {
       throw WordError(i18n::Tr("The file is not a text document."));
     }
+    // Every request from now on addresses this document, also when the user makes another one
+    // the office's current document meanwhile.
+    Live().session.opened = document;
     // The table order of the document, found once now.
     writer::Session::Tables(Live().session.Current());
   });
