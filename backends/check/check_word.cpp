@@ -54,7 +54,7 @@ void CheckWord::NoteIfNoBookmark(std::u16string_view name) {
 }
 
 bool CheckWord::HasTable(int32_t table) {
-  if (engine_.TableRowCells(table)) return true;
+  if (engine_.HasTable(table)) return true;
   if (missingTables_.insert(table).second) {
     report_.Add(FillReport::Kind::kNoTable, TablePlace(table));
   }
@@ -62,9 +62,8 @@ bool CheckWord::HasTable(int32_t table) {
 }
 
 void CheckWord::NoteIfShortRow(int32_t table, int32_t row, int32_t column) {
-  const std::vector<size_t> rows = engine_.TableRowCells(table).value_or(std::vector<size_t>{});
-  const bool rowThere = row >= 1 && static_cast<size_t>(row) <= rows.size();
-  if (rowThere && column >= 1 && static_cast<size_t>(column) <= rows[row - 1]) return;
+  const std::optional<size_t> cells = engine_.RowCells(table, row);
+  if (cells && column >= 1 && static_cast<size_t>(column) <= *cells) return;
   // Once for each column of a table, however many rows miss it.
   if (shortColumns_.emplace(table, column).second) {
     report_.Add(FillReport::Kind::kShortRow, CellPlace(table, row, column));
@@ -72,9 +71,7 @@ void CheckWord::NoteIfShortRow(int32_t table, int32_t row, int32_t column) {
 }
 
 bool CheckWord::LandInRow(int32_t table, int32_t row) {
-  const std::optional<std::vector<size_t>> rows = engine_.TableRowCells(table);
-  if (!rows || row < 1 || static_cast<size_t>(row) > rows->size()) return false;
-  const size_t cells = (*rows)[row - 1];
+  const size_t cells = engine_.RowCells(table, row).value_or(0);
   for (size_t column = 1; column <= cells; ++column) {
     try {
       engine_.TableCellSelect(table, row, static_cast<int32_t>(column));

@@ -138,14 +138,16 @@ void DocxWord::DocumentsOpen(std::u16string_view fileName) {
   }
 }
 
-std::optional<std::vector<size_t>> DocxWord::TableRowCells(int32_t table) const {
+bool DocxWord::HasTable(int32_t table) const {
   if (document_ == nullptr) throw WordError(kNoDocument);
-  if (table < 1 || static_cast<size_t>(table) > document_->TableCount()) return std::nullopt;
-  std::vector<size_t> cells;
-  for (const docx::Row& row : document_->TableAt(static_cast<size_t>(table) - 1).rows) {
-    cells.push_back(row.CellCount());
-  }
-  return cells;
+  return table >= 1 && static_cast<size_t>(table) <= document_->TableCount();
+}
+
+std::optional<size_t> DocxWord::RowCells(int32_t table, int32_t row) const {
+  if (!HasTable(table)) return std::nullopt;
+  const std::vector<docx::Row>& rows = document_->TableAt(static_cast<size_t>(table) - 1).rows;
+  if (row < 1 || static_cast<size_t>(row) > rows.size()) return std::nullopt;
+  return rows[static_cast<size_t>(row) - 1].CellCount();
 }
 
 void DocxWord::ActiveDocumentActivate() {

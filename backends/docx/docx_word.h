@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "docx/docx_error.h"
 #include "docx/office_conversion.h"
@@ -54,10 +53,11 @@ class DocxWord : public WordConnection {
   void SelectionFontSubscript(int32_t value) override;
 
   bool HasDocument() const { return document_ != nullptr; }
-  // The cells of each row of the open document's table (from 1), for a reader that writes
-  // nothing; nullopt for a table that the document lacks. Raises WordError before
-  // Documents.Open.
-  std::optional<std::vector<size_t>> TableRowCells(int32_t table) const;
+  // For a reader that writes nothing, in constant time: whether the open document has the
+  // table (from 1), and the cells of its row (from 1), nullopt for a table or row that it
+  // lacks. Raise WordError before Documents.Open.
+  bool HasTable(int32_t table) const;
+  std::optional<size_t> RowCells(int32_t table, int32_t row) const;
   // The template's path as the file system names it; empty before Documents.Open.
   const std::string& TemplatePath() const;
   // Writes the filled document to path, whole or not at all (a temporary file in the same
