@@ -3,8 +3,8 @@
 // document: parsing, serializing and zipping it, and only deflating its parts with zlib on one
 // thread and writing them; once with plain row lines, once with row lines whose first pieces
 // hold tabs and breaks. The targets, the same for both, are checked at the end of the run. The
-// save deflates a large part on a thread per processor that the process may run on: under
-// `taskset -c 0-1` it has two.
+// save writes the rows of a long table and deflates a large part on a thread per processor that
+// the process may run on: under `taskset -c 0-1` it has two.
 //
 // After each iteration the memory it freed goes back to the system (malloc_trim), so that every
 // iteration starts as the program does, in a fresh process: otherwise the small sizes would run

@@ -1,8 +1,12 @@
 // Rows held compactly: their pattern, their XML, and the document written around them.
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
 #include "docx/document.h"
+#include "docx/parallel_work.h"
+#include "docx/part_pieces.h"
 #include "docx/text_editing.h"
 #include "docx/wordml.h"
 
@@ -105,8 +109,20 @@ void AppendTypedCell(std::string& out, const Document& document, const RowPatter
   scratch.remove_child(tc);
 }
 
+// Whether typing the text starts a new paragraph (a CR or an LF; find_first_of costs a
+// search of the set for every character).
+bool StartsParagraph(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+// Whether a compact row has a cell whose text starts new paragraphs, which typing writes.
+bool StartsParagraphs(const Row& row) {
+  return std::any_of(row.texts.begin(), row.texts.end(), StartsParagraph);
+}
+
 void AppendCompactRow(std::string& out, const Document& document, const Row& row,
                       pugi::xml_document& scratch) {
+  if (!row.IsCompact()) return;
   const RowPattern& pattern = *row.pattern;
   if (pattern.cells.empty() && pattern.rowStart == "<w:tr>") {
     out += "<w:tr/>";
@@ -116,7 +132,7 @@ void AppendCompactRow(std::string& out, const Document& document, const Row& row
   for (size_t c = 0; c < pattern.cells.size(); ++c) {
     const RowPattern::Cell& cell = pattern.cells[c];
     const std::string& text = row.texts[c];
-    if (text.find_first_of("\r\n") != std::string::npos) {
+    if (StartsParagraph(text)) {
       AppendTypedCell(out, document, cell, text, scratch);
       continue;
     }
@@ -138,34 +154,90 @@ void AppendCompactRow(std::string& out, const Document& document, const Row& row
   out += "</w:tr>";
 }
 
+// The bytes that a compact row takes as XML, near enough to size its buffer once.
+size_t EstimatedSize(const Row& row) {
+  if (!row.IsCompact()) return 0;
+  size_t estimate = 64 + row.pattern->rowStart.size();
+  for (size_t c = 0; c < row.texts.size(); ++c) {
+    const RowPattern::Cell& cell = row.pattern->cells[c];
+    estimate +=
+        48 + cell.start.size() + cell.pPr.size() + cell.runStart.size() + row.texts[c].size();
+  }
+  return estimate;
+}
+
+// The compact rows of a long table are written on every processor the process may run on, in
+// chunks that become pieces of the part: they are most of a large document's save. A chunk
+// with a row that starts new paragraphs is written afterwards on this thread, chunk after
+// chunk, since typing there may hand out new markup ids, which follow the document's order.
+constexpr size_t kRowsPerChunk = 1024;
+
+void WriteCompactRows(std::vector<std::string>& pieces, const Document& document,
+                      const std::vector<Row>& rows, pugi::xml_document& scratch) {
+  const unsigned threads = UsableProcessors();
+  if (threads == 1 || rows.size() < 2 * kRowsPerChunk) {
+    for (const Row& row : rows) AppendCompactRow(pieces.back(), document, row, scratch);
+    return;
+  }
+  const size_t chunks = (rows.size() + kRowsPerChunk - 1) / kRowsPerChunk;
+  const auto rowsOf = [&](size_t chunk) {
+    const size_t from = chunk * kRowsPerChunk;
+    return std::pair(from, std::min(rows.size(), from + kRowsPerChunk));
+  };
+  std::vector<std::string> written(chunks);
+  std::vector<char> typed(chunks, 0);  // to be written on this thread
+  RunInParallel(chunks, threads, [&](size_t chunk, unsigned) {
+    const auto [from, to] = rowsOf(chunk);
+    size_t estimate = 0;
+    for (size_t r = from; r < to; ++r) {
+      if (StartsParagraphs(rows[r])) {
+        typed[chunk] = 1;
+        return;
+      }
+      estimate += EstimatedSize(rows[r]);
+    }
+    written[chunk].reserve(estimate);
+    pugi::xml_document unused;  // only a row that starts paragraphs is typed in a scratch copy
+    for (size_t r = from; r < to; ++r) AppendCompactRow(written[chunk], document, rows[r], unused);
+  });
+  for (size_t chunk = 0; chunk < chunks; ++chunk) {
+    if (!typed[chunk]) continue;
+    const auto [from, to] = rowsOf(chunk);
+    for (size_t r = from; r < to; ++r) AppendCompactRow(written[chunk], document, rows[r], scratch);
+  }
+  for (std::string& chunk : written) pieces.push_back(std::move(chunk));
+  pieces.emplace_back();  // for what follows the rows
+}
+
 }  // namespace
 
 std::string Document::Serialize() const {
-  StringWriter writer;
-  size_t estimate = xml_.size() + xml_.size() / 4;
-  for (const Table& table : tables_) {
-    for (auto row = table.rows.rbegin(); row != table.rows.rend() && row->IsCompact(); ++row) {
-      estimate += 64 + row->pattern->rowStart.size();
-      for (size_t c = 0; c < row->texts.size(); ++c) {
-        const RowPattern::Cell& cell = row->pattern->cells[c];
-        estimate +=
-            48 + cell.start.size() + cell.pPr.size() + cell.runStart.size() + row->texts[c].size();
-      }
-    }
-  }
-  writer.out.reserve(estimate);
+  std::vector<std::string> pieces = SerializeInPieces();
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::string joined;
+  joined.reserve(SizeOf(PiecesOf(pieces)));
+  for (const std::string& piece : pieces) joined += piece;
+  return joined;
+}
+
+std::vector<std::string> Document::SerializeInPieces() const {
+  std::vector<std::string> pieces(1);
+  pieces.front().reserve(xml_.size() + xml_.size() / 4);
   if (compactRows_ == 0) {
+    StringWriter writer;
+    writer.out = std::move(pieces.front());
     dom_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    pieces.front() = std::move(writer.out);
   } else {
-    PrintWithCompactRows(writer.out);
+    PrintWithCompactRows(pieces);
   }
-  return std::move(writer.out);
+  return pieces;
 }
 
 // The document as pugixml writes it, with the compact rows written after the last XML row of
 // their table: the tables that hold them and the elements around them are written here, all
 // else by pugixml.
-void Document::PrintWithCompactRows(std::string& out) const {
+void Document::PrintWithCompactRows(std::vector<std::string>& pieces) const {
   std::unordered_set<pugi::xml_node_struct*> byHand;
   std::unordered_map<pugi::xml_node_struct*, const Table*>
       lastXmlRow;  // the last XML row's slot -> its table
@@ -179,42 +251,44 @@ void Document::PrintWithCompactRows(std::string& out) const {
     }
     for (pugi::xml_node n = table.tbl; n; n = n.parent()) byHand.insert(n.internal_object());
   }
+  // What is not a compact row goes on at the end of the last piece.
   struct : pugi::xml_writer {
-    std::string* out;
+    std::vector<std::string>* pieces;
     void write(const void* data, size_t size) override {
-      out->append(static_cast<const char*>(data), size);
+      pieces->back().append(static_cast<const char*>(data), size);
     }
   } writer;
-  writer.out = &out;
+  writer.pieces = &pieces;
   pugi::xml_document scratch;
   const auto print = [&](const auto& self, pugi::xml_node node) -> void {
     if (byHand.count(node.internal_object()) == 0) {
       node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
       auto table = lastXmlRow.find(node.internal_object());
       if (table == lastXmlRow.end()) return;
-      for (const Row& row : table->second->rows) {
-        if (row.IsCompact()) AppendCompactRow(out, *this, row, scratch);
-      }
+      WriteCompactRows(pieces, *this, table->second->rows, scratch);
       return;
     }
     if (node.type() == pugi::node_document) {
       for (pugi::xml_node child : node.children()) self(self, child);
       return;
     }
-    out += '<';
-    out += node.name();
+    std::string& open = pieces.back();
+    open += '<';
+    open += node.name();
     for (pugi::xml_attribute attribute : node.attributes()) {
-      out += ' ';
-      out += attribute.name();
-      out += "=\"";
-      AppendEscaped(out, attribute.value(), true);
-      out += '"';
+      open += ' ';
+      open += attribute.name();
+      open += "=\"";
+      AppendEscaped(open, attribute.value(), true);
+      open += '"';
     }
-    out += '>';
+    open += '>';
+    // The rows of a table among the children may start new pieces.
     for (pugi::xml_node child : node.children()) self(self, child);
-    out += "</";
-    out += node.name();
-    out += '>';
+    std::string& close = pieces.back();
+    close += "</";
+    close += node.name();
+    close += '>';
   };
   print(print, dom_);
 }

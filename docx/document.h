@@ -75,6 +75,9 @@ class Document {
 
   // The main document part as it now reads.
   std::string Serialize() const;
+  // The same in pieces that follow each other: the compact rows of a long table are written
+  // on every processor the process may run on, each piece of them as it was written.
+  std::vector<std::string> SerializeInPieces() const;
 
   // Loads a header, footer or notes part (w:hdr, w:ftr, w:footnotes, w:endnotes) beside the main
   // part: its bookmarks join the document's, as Word's Bookmarks collection holds the bookmarks of
@@ -127,7 +130,7 @@ class Document {
   void IndexTables(pugi::xml_node container);
   void IndexBookmarks(pugi::xml_node root);
   void RenumberTables(size_t from);
-  void PrintWithCompactRows(std::string& out) const;
+  void PrintWithCompactRows(std::vector<std::string>& pieces) const;
 
   std::string xml_;  // the parsed buffer; pugixml parses it in place
   std::string shownName_;

@@ -457,9 +457,9 @@ std::string Package::ReadPart(const std::string& name) const {
 }
 
 void Package::Write(const std::string& path, bool force,
-                    const std::map<std::string, std::string_view>& changedParts,
+                    const std::map<std::string, PartPieces>& changedParts,
                     const std::set<std::string>& droppedParts) const {
-  std::map<std::string, std::string_view> changed;
+  std::map<std::string, PartPieces> changed;
   for (const auto& [name, bytes] : changedParts) changed.emplace(FoldPartName(name), bytes);
   std::set<std::string> dropped;
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
@@ -492,7 +492,7 @@ void Package::Write(const std::string& path, bool force,
       if (name == nullptr) throw fail(zip_strerror(source.get()));
       if (dropped.count(FoldPartName(name)) != 0) continue;
       const auto part = changed.find(FoldPartName(name));
-      const bool large = part != changed.end() && part->second.size() >= deflate.threshold;
+      const bool large = part != changed.end() && SizeOf(part->second) >= deflate.threshold;
       zip_source_t* data = nullptr;
       if (part == changed.end()) {
         data = zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
@@ -505,7 +505,14 @@ void Package::Write(const std::string& path, bool force,
         }
         data = DeflatedSource::Make(target.get(), *deflated.back());
       } else {
-        data = zip_source_buffer(target.get(), part->second.data(), part->second.size(), 0);
+        std::vector<zip_buffer_fragment_t> fragments;
+        for (const std::string_view piece : part->second) {
+          // libzip 1.7 misplaces the fragments that follow an empty one.
+          if (piece.empty()) continue;
+          fragments.push_back(
+              {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
+        }
+        data = zip_source_buffer_fragment(target.get(), fragments.data(), fragments.size(), 0);
       }
       if (data == nullptr) throw fail(zip_strerror(target.get()));
       const zip_int64_t added = zip_file_add(target.get(), name, data, 0);

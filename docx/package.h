@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "docx/model_budget.h"
+#include "docx/part_pieces.h"
 
 namespace docx {
 
@@ -79,7 +80,7 @@ class Package {
   // the template with its compressed bytes unchanged, all in the template's order; the parts
   // named in droppedParts are left out.
   void Write(const std::string& path, bool force,
-             const std::map<std::string, std::string_view>& changedParts,
+             const std::map<std::string, PartPieces>& changedParts,
              const std::set<std::string>& droppedParts = {}) const;
 
  private:

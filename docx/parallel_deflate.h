@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "docx/part_pieces.h"
+
 namespace docx {
 
 struct DeflateSettings {
@@ -33,8 +35,13 @@ struct DeflatedPart {
   uint32_t crc = 0;             // CRC-32 of the part
 };
 
-// Deflates data in blocks of settings.blockSize on a bounded pool of threads (at most one for
-// each block). std::runtime_error with zlib's text when zlib fails or memory runs out.
-DeflatedPart DeflateInBlocks(std::string_view data, const DeflateSettings& settings = {});
+// Deflates data, the pieces taken as one text, in blocks of settings.blockSize on a bounded
+// pool of threads (at most one for each block); zlib takes a block from the pieces that hold
+// it, and only a history that spans pieces is gathered into a buffer of the thread's own.
+// std::runtime_error with zlib's text when zlib fails or memory runs out.
+DeflatedPart DeflateInBlocks(const PartPieces& data, const DeflateSettings& settings = {});
+inline DeflatedPart DeflateInBlocks(std::string_view data, const DeflateSettings& settings = {}) {
+  return DeflateInBlocks(PartPieces{data}, settings);
+}
 
 }  // namespace docx

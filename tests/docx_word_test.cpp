@@ -863,6 +863,19 @@ TEST(DocxWordCompactRows, WriteExactlyWhatTheXmlRowsWrite) {
     w.SelectionTypeText(u"head\r\ner");
   };
   EXPECT_EQ(FillRows(lines, true, elsewhere), FillRows(lines, false, elsewhere));
+
+  // A table long enough to be written on several threads, in chunks: paragraph breaks typed
+  // into rows of its first and its third chunk come out in their places.
+  std::string longLines;
+  for (int i = 0; i < 3'000; ++i) longLines += std::to_string(i) + breaks(i) + ";Дом & сад;z\r\n";
+  const Requests spread = [](word::WordConnection& w) {
+    w.TableCellSelect(1, 30, 2);
+    w.SelectionTypeText(u"a\r\nb");
+    w.TableCellSelect(1, 2'500, 3);
+    w.SelectionTypeText(u"c\r\nd\te");
+  };
+  EXPECT_EQ(FillRows(longLines, true), FillRows(longLines, false));
+  EXPECT_EQ(FillRows(longLines, true, spread), FillRows(longLines, false, spread));
 }
 
 }  // namespace

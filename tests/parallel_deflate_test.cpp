@@ -1,7 +1,8 @@
 // Large parts deflated on a pool of threads: the blocks joined are one stream that zlib's own
-// inflate reads back whole, with the CRC that zlib computes, at the edges of the blocks; a
-// changed part just below, at and above the threshold is written as standard deflate that
-// libzip and zlib read back; and a long filled table saved so keeps every rule of its template.
+// inflate reads back whole, with the CRC that zlib computes, at the edges of the blocks and of
+// the pieces the part is given in; a changed part just below, at and above the threshold is
+// written as standard deflate that libzip and zlib read back; and a long filled table saved so
+// keeps every rule of its template.
 #include "docx/parallel_deflate.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,44 @@ TEST(ParallelDeflate, BlocksInflateAsOneStreamWithTheirCombinedCrc) {
   }
 }
 
+TEST(ParallelDeflate, PiecesDeflateAsTheTextTheyMakeTogether) {
+  constexpr size_t kBlock = 64 * 1024;
+  const std::string data = TableLikeText(5 * kBlock + 77);
+  const docx::DeflatedPart whole = docx::DeflateInBlocks(data, {.blockSize = kBlock, .threads = 3});
+  // Where the text is cut into pieces: offsets in it, an empty piece where two are the same.
+  struct Case {
+    const char* what;
+    std::vector<size_t> cuts;
+  };
+  for (const Case& c : {
+           Case{"at the start and at the end", {0, 0, data.size(), data.size()}},
+           Case{"at block edges", {kBlock, 2 * kBlock, 2 * kBlock}},
+           Case{"a byte on either side of a block edge", {kBlock - 1, kBlock + 1}},
+           Case{"one-byte pieces in the history", {2 * kBlock - 3, 2 * kBlock - 2, 2 * kBlock - 1}},
+           Case{"a piece holding two block edges", {kBlock / 2, 3 * kBlock + 5}},
+           Case{"many small pieces", {}},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::vector<size_t> cuts = c.cuts;
+    if (cuts.empty()) {
+      for (size_t at = 1000; at < data.size(); at += 1000) cuts.push_back(at);
+    }
+    docx::PartPieces pieces;
+    size_t from = 0;
+    for (const size_t cut : cuts) {
+      pieces.push_back(std::string_view(data).substr(from, cut - from));
+      from = cut;
+    }
+    pieces.push_back(std::string_view(data).substr(from));
+    const docx::DeflatedPart part =
+        docx::DeflateInBlocks(pieces, {.blockSize = kBlock, .threads = 3});
+    EXPECT_EQ(part.size, data.size());
+    EXPECT_EQ(part.crc, Crc(data));
+    EXPECT_TRUE(Joined(part) == Joined(whole));
+    EXPECT_TRUE(Inflate(Joined(part)) == data);
+  }
+}
+
 TEST(ParallelDeflate, ARefusalOnAnyThreadReachesTheCallerAsAnError) {
   // zlib refuses the level on every thread, the helpers' refusals included.
   const std::string data = TableLikeText(8 * 1024);
@@ -181,7 +220,10 @@ TEST(ParallelDeflate, AChangedPartFromTheThresholdOnIsWrittenInBlocksAsStandardD
        }) {
     SCOPED_TRACE(c.what);
     const std::string xml = TableLikeText(c.size);
-    package.Write(output, true, {{package.MainPartName(), xml}});
+    // Given in pieces, an empty one among them, as a long table's rows are written.
+    const std::string_view view = xml;
+    package.Write(output, true,
+                  {{package.MainPartName(), {view.substr(0, 1000), "", view.substr(1000)}}});
     const Entry entry = ReadEntry(testing_support::ReadFileBytes(output), "word/document.xml");
     EXPECT_EQ(entry.stat.comp_method, ZIP_CM_DEFLATE);
     EXPECT_EQ(entry.stat.size, c.size);
@@ -213,7 +255,7 @@ TEST(ParallelDeflate, AFilledTablePastTheThresholdIsSavedInBlocksAndKeepsEveryRu
   ASSERT_GE(xml.size(), defaults.threshold + defaults.blockSize);
   testing_support::TempFolder folder;
   const std::string output = (folder.Path() / "out.docx").string();
-  package.Write(output, false, {{package.MainPartName(), xml}});
+  package.Write(output, false, {{package.MainPartName(), {xml}}});
   const std::string written = testing_support::ReadFileBytes(output);
   EXPECT_EQ(testing_support::ConformanceFaults(templ, written), std::vector<std::string>{});
   const Entry entry = ReadEntry(written, "word/document.xml");

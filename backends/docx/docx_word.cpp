@@ -304,12 +304,13 @@ DocxWord::Saved DocxWord::Save(const std::string& path, bool force,
                                const std::string& dataPath) const {
   if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   RefuseInputAsOutput(path, dataPath);
-  const std::string documentXml = document_->Serialize();
+  const std::vector<std::string> documentXml = document_->SerializeInPieces();
   const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
-  std::map<std::string, std::string_view> changed{{package_->MainPartName(), documentXml}};
-  for (const auto& [part, xml] : stories) changed.emplace(part, xml);
+  std::map<std::string, docx::PartPieces> changed{
+      {package_->MainPartName(), docx::PiecesOf(documentXml)}};
+  for (const auto& [part, xml] : stories) changed.emplace(part, docx::PartPieces{xml});
   const docx::KindChange kind = docx::ChangeToKind(*package_, docx::KindForName(path));
-  for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, xml);
+  for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, docx::PartPieces{xml});
   package_->Write(path, force, changed, kind.droppedParts);
   return {kind.macrosDropped};
 }
