@@ -30,19 +30,20 @@ bool CheckWord::Run(Request&& request) {
   } catch (const WordError& e) {
     // Named as the layouts name a failing request, with the same words (word/request_place.h),
     // so that the text is the fill's own.
-    std::string place;
     std::string key;
     if (!bookmark_.empty()) {
-      place = FailureAtBookmark(bookmark_, e.what());
       key = "bookmark " + bookmark_;
     } else {
-      place = FailureAtCell(table_, row_, column_, e.what());
       // A missing table once, a column of a table once, however many rows meet it.
       key = "table " + std::to_string(table_);
       if (row_ > 0 && missingTables_.count(table_) == 0)
         key += " column " + std::to_string(column_);
     }
-    if (refusedAt_.insert(key).second) report_.Add(FillReport::Kind::kRefused, place);
+    if (refusedAt_.insert(key).second) {
+      report_.Add(FillReport::Kind::kRefused, !bookmark_.empty()
+                                                  ? FailureAtBookmark(bookmark_, e.what())
+                                                  : FailureAtCell(table_, row_, column_, e.what()));
+    }
     return false;
   }
 }

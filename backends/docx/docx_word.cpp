@@ -162,9 +162,10 @@ void DocxWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string
   Answer([&] {
     const std::string utf8Name = NameOf(name);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
-    docx::InsertAfterBookmark(*document_, bookmark, Utf16ToUtf8(text));
+    const std::string utf8 = Utf16ToUtf8(text);
+    docx::InsertAfterBookmark(*document_, bookmark, utf8);
     if (const docx::Bookmark* copy = document_->FindFallbackCopy(utf8Name)) {
-      docx::InsertAfterBookmark(*document_, *copy, Utf16ToUtf8(text));
+      docx::InsertAfterBookmark(*document_, *copy, utf8);
     }
   });
 }
@@ -199,13 +200,13 @@ void DocxWord::TypeTextAtSelection(std::u16string_view text) {
     const std::optional<bool> subscript = typedOverCopy_.subscript;
     const std::optional<docx::Point> point = typedOverCopy_.point;
     typedOverCopy_ = {};
-    selection_->TypeText(Utf16ToUtf8(text));
+    const std::string utf8 = Utf16ToUtf8(text);
+    selection_->TypeText(utf8);
     if (copy) {
-      typedOverCopy_.point =
-          docx::TypeOverBookmark(*document_, *copy, Utf16ToUtf8(text), subscript);
+      typedOverCopy_.point = docx::TypeOverBookmark(*document_, *copy, utf8, subscript);
     } else if (point) {
-      typedOverCopy_.point = docx::InsertText(*document_, *point, Utf16ToUtf8(text),
-                                              {docx::FormatAt(*point, true), subscript});
+      typedOverCopy_.point =
+          docx::InsertText(*document_, *point, utf8, {docx::FormatAt(*point, true), subscript});
     }
     typedOverCopy_.subscript = subscript;
   });
@@ -283,18 +284,23 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
+namespace {
+
+// The same file by device and inode (on Windows by volume and file index), whatever the names,
+// links included; an empty name is no file.
+bool SameFile(const std::string& path, const std::string& other) {
+  std::error_code error;
+  return !other.empty() && (path == other || std::filesystem::equivalent(path, other, error));
+}
+
+}  // namespace
+
 void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
-  // The same file by device and inode (on Windows by volume and file index), whatever the
-  // names, links included.
-  const auto isOutput = [&](const std::string& input) {
-    std::error_code error;
-    return !input.empty() && (path == input || std::filesystem::equivalent(path, input, error));
-  };
-  if (isOutput(package_->SourcePath())) {
+  if (SameFile(path, package_->SourcePath())) {
     throw docx::PackageError(
         i18n::Tr("the output %1 is the template itself; the template is never written", {path}));
   }
-  if (isOutput(dataPath)) {
+  if (SameFile(path, dataPath)) {
     throw docx::PackageError(
         i18n::Tr("the output %1 is the data file itself; the data file is never written", {path}));
   }
@@ -319,8 +325,7 @@ void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPa
                        const std::string& dataPath) const {
   if (!package_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   RefuseInputAsOutput(pdfPath, dataPath);
-  std::error_code error;
-  if (pdfPath == documentPath || std::filesystem::equivalent(pdfPath, documentPath, error)) {
+  if (SameFile(pdfPath, documentPath)) {
     throw docx::PackageError(
         i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
   }

@@ -59,10 +59,7 @@ std::vector<TableBatch::TextBlock> TableBatch::TextBlocks(int32_t lastRow) {
   std::vector<TextRun> runs;
   for (Texts::iterator it = texts.begin(); it != texts.end();) {
     const auto [textRow, textColumn] = it->first;
-    if (textRow > lastRow) {
-      ++it;
-      continue;
-    }
+    if (textRow > lastRow) break;  // the texts stand in the order of their rows
     TextRun run{textRow, textColumn, textColumn, it, std::next(it)};
     while (run.end != texts.end() && run.end->first.first == textRow &&
            run.end->first.second == run.right + 1) {

@@ -1,9 +1,7 @@
 #include "backends/writer/uno_office.h"
 
-#include <fcntl.h>
 #include <osl/process.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +21,6 @@
 #include "system/process.h"
 #include "text/code_page.h"
 #include "word/word_connection.h"
-
-extern char** environ;
 
 namespace word::uno_office {
 

@@ -229,11 +229,9 @@ void WriterWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16stri
     Live().tables.Settle();
     const Reference<css::text::XTextRange> range = Live().session.BookmarkRange(name);
     const Reference<css::text::XText> owner = range->getText();
-    // Word extends neither the range nor the bookmark over the new text.
-    const std::optional<bool> subscript = std::exchange(Live().subscript, std::nullopt);
-    writer::InsertText(owner, owner->createTextCursorByRange(range->getEnd()), text,
-                       Live().subscript);
-    Live().subscript = subscript;
+    // Word extends neither the range nor the bookmark over the new text, nor does a subscript
+    // set for typing apply to it.
+    writer::InsertText(owner, owner->createTextCursorByRange(range->getEnd()), text, std::nullopt);
   });
 }
 
