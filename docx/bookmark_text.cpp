@@ -141,7 +141,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   for (pugi::xml_node mark : {start, end}) {
     pugi::xml_node parent = mark.parent();
     parent.remove_child(mark);
-    if ((wml::Is(parent, "w:ins") || wml::Is(parent, "w:moveTo")) && !parent.first_child()) {
+    if (wml::IsInsertion(parent) && !parent.first_child()) {
       parent.parent().remove_child(parent);
     }
   }

@@ -176,6 +176,10 @@ void WriteCompactRows(std::vector<std::string>& pieces, const Document& document
                       const std::vector<Row>& rows, pugi::xml_document& scratch) {
   const unsigned threads = UsableProcessors();
   if (threads == 1 || rows.size() < 2 * kRowsPerChunk) {
+    // The room kept for the rest of the document stays.
+    size_t estimate = pieces.back().capacity();
+    for (const Row& row : rows) estimate += EstimatedSize(row);
+    pieces.back().reserve(estimate);
     for (const Row& row : rows) AppendCompactRow(pieces.back(), document, row, scratch);
     return;
   }

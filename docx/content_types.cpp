@@ -57,8 +57,7 @@ std::string ExtensionOf(std::string_view partName) {
 
 // A part of the package parsed in place, out of what the template's model budget has left.
 void Parse(pugi::xml_document& dom, std::string& xml, const std::string& name,
-           const Package& package) {
-  ModelBudget budget = package.ModelBudgetLeft();
+           const Package& package, ModelBudget& budget) {
   budget.Charge(xml, name, package.ShownName());
   ParsePart(dom, xml, name, package.ShownName());
 }
@@ -73,12 +72,12 @@ DocumentKind KindForName(std::string_view path) {
   return DocumentKind::kDocument;
 }
 
-KindChange ChangeToKind(const Package& package, DocumentKind kind) {
+KindChange ChangeToKind(const Package& package, DocumentKind kind, ModelBudget budget) {
   KindChange change;
   if (!package.HasPart(kContentTypesPart)) return change;  // nothing says what any part is
   std::string typesXml = package.ReadPart(kContentTypesPart);
   pugi::xml_document types;
-  Parse(types, typesXml, kContentTypesPart, package);
+  Parse(types, typesXml, kContentTypesPart, package, budget);
   pugi::xml_node root = types.document_element();
 
   // Each part's type: its Override, else the Default of its extension.
@@ -164,7 +163,7 @@ KindChange ChangeToKind(const Package& package, DocumentKind kind) {
     if (!ids.empty() && package.HasPart(relationshipsName)) {
       std::string relationshipsXml = package.ReadPart(relationshipsName);
       pugi::xml_document relationships;
-      Parse(relationships, relationshipsXml, relationshipsName, package);
+      Parse(relationships, relationshipsXml, relationshipsName, package, budget);
       for (pugi::xml_node r = relationships.document_element().first_child(); r;) {
         const pugi::xml_node next = r.next_sibling();
         if (ids.count(r.attribute("Id").value()) != 0) r.parent().remove_child(r);

@@ -26,7 +26,9 @@ struct KindChange {
   std::set<std::string> droppedParts;
   bool macrosDropped = false;  // a VBA project was left out
 };
-// PackageError when a part that must change cannot be read.
-KindChange ChangeToKind(const Package& package, DocumentKind kind);
+// The parts read to be changed draw on budget, what the template's model has left of it (see
+// Document::BudgetLeft). PackageError when a part that must change cannot be read, or would
+// cost more than is left.
+KindChange ChangeToKind(const Package& package, DocumentKind kind, ModelBudget budget);
 
 }  // namespace docx

@@ -72,6 +72,8 @@ class Document {
 
   pugi::xml_node Body() const { return body_; }
   const std::string& ShownName() const { return shownName_; }
+  // What the model budget has left after every part parsed so far.
+  const ModelBudget& BudgetLeft() const { return budget_; }
 
   // The main document part as it now reads.
   std::string Serialize() const;

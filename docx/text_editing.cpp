@@ -13,13 +13,8 @@
 namespace docx {
 namespace {
 
-bool IsDeletion(pugi::xml_node node) {
-  return wml::Is(node, "w:del") || wml::Is(node, "w:moveFrom");
-}
-
-bool IsInsertion(pugi::xml_node node) {
-  return wml::Is(node, "w:ins") || wml::Is(node, "w:moveTo");
-}
+using wml::IsDeletion;
+using wml::IsInsertion;
 
 // Marks of a range that other markup pairs by id: a bookmark's, a moved text's, an editing
 // permission's. Typing keeps them.
@@ -319,6 +314,9 @@ void RequireWritable(std::string_view utf8) {
   }
 }
 
+namespace {
+
+// A point inside tracked deleted text moves to right after the deletion.
 Point OutsideDeletion(Point at) {
   pugi::xml_node deletion;
   for (pugi::xml_node n = at.parent; n && !wml::IsParagraph(n); n = n.parent()) {
@@ -326,6 +324,8 @@ Point OutsideDeletion(Point at) {
   }
   return deletion ? PointAfter(deletion) : at;
 }
+
+}  // namespace
 
 Point OutsideRevisions(const Document& document, Point at) {
   at = OutsideDeletion(at);

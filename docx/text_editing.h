@@ -55,12 +55,9 @@ bool NeedsPreserve(std::string_view text);
 void RequireWritable(std::string_view utf8);
 
 // A point inside tracked deleted text (w:del, w:moveFrom) moves to right after the deletion:
-// new text is never recorded as deleted. Any other point stays.
-Point OutsideDeletion(Point at);
-
-// A point inside tracked deleted text moves as OutsideDeletion moves it; a point inside a
-// tracked insertion (w:ins, w:moveTo: another author's revision, which rejecting it removes)
-// splits the insertion in two and stands between the halves. New text is nobody's revision.
+// new text is never recorded as deleted. A point inside a tracked insertion (w:ins, w:moveTo:
+// another author's revision, which rejecting it removes) splits the insertion in two and
+// stands between the halves: new text is nobody's revision. Any other point stays.
 Point OutsideRevisions(const Document& document, Point at);
 
 // The content controls around node that show their placeholder (Word shows the control's

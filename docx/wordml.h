@@ -30,6 +30,13 @@ inline bool IsCell(pugi::xml_node node) {
 inline bool IsBookmarkMark(pugi::xml_node node) {
   return Is(node, "w:bookmarkStart") || Is(node, "w:bookmarkEnd");
 }
+// Tracked revisions: text deleted or moved away, text inserted or moved here.
+inline bool IsDeletion(pugi::xml_node node) {
+  return Is(node, "w:del") || Is(node, "w:moveFrom");
+}
+inline bool IsInsertion(pugi::xml_node node) {
+  return Is(node, "w:ins") || Is(node, "w:moveTo");
+}
 
 // Elements inside a paragraph that hold runs of visible text (a hyperlink, an insertion, a
 // content control...). Deleted text (w:del, w:moveFrom) is not visible and is not among them.

@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The package as each kind of document: what changes is well-formed XML.
     for (const docx::DocumentKind kind :
          {docx::DocumentKind::kDocument, docx::DocumentKind::kMacroEnabledDocument}) {
-      for (const auto& [name, part] : docx::ChangeToKind(package, kind).changedParts) {
+      for (const auto& [name, part] :
+           docx::ChangeToKind(package, kind, document.BudgetLeft()).changedParts) {
         if (!check.load_buffer(part.data(), part.size())) {
           std::fprintf(stderr, "the %s written is not well-formed\n", name.c_str());
           std::abort();

@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "backends/docx/docx_word.h"
+#include "docx/content_types.h"
 #include "docx/document.h"
 #include "docx/docx_error.h"
 #include "docx/model_budget.h"
@@ -50,6 +51,8 @@ std::string Refusal(const std::string& bytes, const docx::PackageLimits& limits 
   try {
     docx::Package package = docx::Package::FromBytes(bytes, "plan.doc", limits);
     docx::Document document(package.TakeDocumentXml(), "plan.doc", package.ModelBudgetLeft());
+    // Saved, the package's own parts are read beside the model.
+    docx::ChangeToKind(package, docx::DocumentKind::kDocument, document.BudgetLeft());
   } catch (const docx::PackageError& e) {
     return e.what();
   }
@@ -242,6 +245,9 @@ TEST(DocxPackage, EveryXmlPartDrawsOnTheOneModelBudget) {
   const std::string smallMain = MainPart("<w:body><w:p/></w:body>");
   // Each of these costs some 5 MiB: two of them are beyond the limit.
   const std::string halfRels = rels(75'000);
+  const std::string halfTypes =
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)" +
+      Repeat("<a/>", 75'000) + "</Types>";
   const std::string halfMain =
       MainPart("<w:body>" + Paragraph(Repeat("<w:r/>", 73'000)) + "</w:body>");
   const struct {
@@ -263,6 +269,12 @@ TEST(DocxPackage, EveryXmlPartDrawsOnTheOneModelBudget) {
        nullptr},
       {"the same main part with small relationships",
        {{"word/document.xml", halfMain}, {"word/_rels/document.xml.rels", rels(10)}},
+       nullptr},
+      {"content types and main part, each within the limit, beyond it together at the save",
+       {{"[Content_Types].xml", halfTypes}, {"word/document.xml", halfMain}},
+       "[Content_Types].xml"},
+      {"the same content types beside a small main part",
+       {{"[Content_Types].xml", halfTypes}, {"word/document.xml", smallMain}},
        nullptr},
   };
   for (const auto& c : cases) {

@@ -315,7 +315,8 @@ DocxWord::Saved DocxWord::Save(const std::string& path, bool force,
   std::map<std::string, docx::PartPieces> changed{
       {package_->MainPartName(), docx::PiecesOf(documentXml)}};
   for (const auto& [part, xml] : stories) changed.emplace(part, docx::PartPieces{xml});
-  const docx::KindChange kind = docx::ChangeToKind(*package_, docx::KindForName(path));
+  const docx::KindChange kind =
+      docx::ChangeToKind(*package_, docx::KindForName(path), document_->BudgetLeft());
   for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, docx::PartPieces{xml});
   package_->Write(path, force, changed, kind.droppedParts);
   return {kind.macrosDropped};
