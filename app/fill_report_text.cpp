@@ -69,13 +69,24 @@ std::string ReportText::Shown(const std::string& value) const {
   return shown;
 }
 
+namespace {
+
+// The report's entries of one kind, a line each.
+std::vector<std::string> FindingsOf(const word::FillReport& report, Kind kind,
+                                    const ReportText& text) {
+  std::vector<std::string> lines;
+  for (const word::FillReport::Entry& e : report.Entries()) {
+    if (e.kind == kind) lines.push_back(Finding(e, text));
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
                                             const std::string& dataPath,
                                             const std::string& templatePath) {
-  std::vector<std::string> lines;
-  for (const word::FillReport::Entry& e : report.Entries()) {
-    if (e.kind == Kind::kNoBookmark) lines.push_back(Finding(e, text));
-  }
+  std::vector<std::string> lines = FindingsOf(report, Kind::kNoBookmark, text);
   if (lines.empty()) return lines;
   const size_t count = lines.size();
   lines.push_back(count == 1 ? Tr("1 value of %1 found no bookmark in %2", {dataPath, templatePath})
@@ -86,10 +97,7 @@ std::vector<std::string> UnplacedValueLines(const word::FillReport& report, cons
 
 std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
                                          const std::string& dataPath) {
-  std::vector<std::string> lines;
-  for (const word::FillReport::Entry& e : report.Entries()) {
-    if (e.kind == Kind::kParticular) lines.push_back(Finding(e, text));
-  }
+  std::vector<std::string> lines = FindingsOf(report, Kind::kParticular, text);
   if (lines.empty()) return lines;
   const size_t count = lines.size();
   lines.push_back(count == 1

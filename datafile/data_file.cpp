@@ -48,13 +48,8 @@ void DataFile::Refill() {
   position_ = 0;
   filled_ = 0;
   if (ended_ || file_ == nullptr) return;
+  // fread reads on until the buffer is full, also from a pipe: it is short only at the end.
   filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  // The first bytes may come in pieces (from a pipe): the mark is looked for in them whole.
-  while (filled_ > 0 && filled_ < byteOrderMark_.size()) {
-    const size_t more = std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
-    if (more == 0) break;
-    filled_ += more;
-  }
   if (filled_ == 0) {
     if (std::ferror(file_)) ThrowIoError(LastIoError(EIO));
     ended_ = true;
