@@ -21,8 +21,10 @@ std::string UsageText(const Program& program) {
       Tr("Options:\n"
          "  --trace            print each Word request instead of filling a document\n"
          "  --check            tell, without writing anything, which values would find no\n"
-         "                     place in the template (status 1 when some would not)\n"
-         "  --strict           end with status 7 when values found no place\n"
+         "                     place in the template and which particulars fail their\n"
+         "                     checks (status 1 when any)\n"
+         "  --strict           end with status 7 when values found no place or\n"
+         "                     particulars failed their checks\n"
          "  --engine=docx      fill with the embedded .docx engine (the default)\n"
          "  --engine=writer    fill in a running LibreOffice Writer\n"
          "  --output=PATH      where the embedded engine writes the filled document\n"
@@ -39,13 +41,14 @@ std::string UsageText(const Program& program) {
   text +=
       Tr("Exit status:\n"
          "  0  the document was filled (also when the data file ended early)\n"
-         "  1  --check: some values would find no place\n"
+         "  1  --check: some values would find no place, or particulars fail their checks\n"
          "  2  the command line is wrong\n"
          "  3  the template could not be opened, or no Word or engine to open it\n"
          "  4  the data file could not be opened, read or closed\n"
          "  5  the fill stopped at a failure; what was written before it stays\n"
          "  6  the filled document could not be written\n"
-         "  7  --strict: the document was written, but values found no place\n");
+         "  7  --strict: the document was written, but values found no place or particulars\n"
+         "     failed their checks\n");
   text += Tr("  128+N  the run was ended by signal N (the output is not written)\n");
   return text;
 }
