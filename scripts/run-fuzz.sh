@@ -9,8 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 
+# The targets link the test support library (GoogleTest) and the engine (zlib, libcrypto).
 bash scripts/apt-install.sh clang libclang-rt-14-dev cmake make pkg-config gettext libpugixml-dev \
-  libzip-dev
+  libzip-dev zlib1g-dev libssl-dev libgtest-dev
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILL_SANITIZE=ON \

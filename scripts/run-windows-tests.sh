@@ -15,7 +15,9 @@ if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
   $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
 
-# The documents of the stand-in are compared with those of the console programs.
+# The documents of the stand-in are compared with those of the console programs, which build
+# with what the native tests need; the Wine cases also run python3.
+bash scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target housefill flatfill objectfill
 
