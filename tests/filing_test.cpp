@@ -2,8 +2,6 @@
 // legacy template converted once, then taken from the user's cache. The tests that need
 // LibreOffice or poppler's tools are skipped where they are missing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -136,13 +134,9 @@ TEST_F(Filing, ExistingPdfIsReplacedOnlyWithForce) {
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(ReadFileBytes(pdf).starts_with("%PDF-"));
   // Nothing temporary is left beside them.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"cache", "house.doc", "house.filled.docx",
-                                             "house.filled.pdf", "house.txt"}));
+  EXPECT_EQ(FileNamesIn(folder.Path()),
+            (std::vector<std::string>{"cache", "house.doc", "house.filled.docx", "house.filled.pdf",
+                                      "house.txt"}));
 }
 
 TEST_F(Filing, PdfNeverReplacesAnInputOrTheFilledDocument) {
@@ -179,9 +173,9 @@ class CountedOffice {
   explicit CountedOffice(const fs::path& folder)
       : bin_(folder / "bin"), count_(folder / "soffice-starts") {
     fs::create_directories(bin_);
-    const fs::path real = RealOffice();
+    const std::string real = FoundOnPath("soffice");
     WriteFileBytes(bin_ / "soffice", "#!/bin/sh\necho \"$*\" >> '" + count_.string() + "'\nexec '" +
-                                         real.string() + "' \"$@\"\n");
+                                         real + "' \"$@\"\n");
     fs::permissions(bin_ / "soffice", fs::perms::owner_all);
   }
   // The starts so far.
@@ -192,15 +186,6 @@ class CountedOffice {
   std::string Path() const { return bin_.string() + ":" + std::getenv("PATH"); }
 
  private:
-  static fs::path RealOffice() {
-    std::istringstream path(std::getenv("PATH"));
-    for (std::string folder; std::getline(path, folder, ':');) {
-      if (!folder.empty() && ::access((fs::path(folder) / "soffice").c_str(), X_OK) == 0) {
-        return fs::path(folder) / "soffice";
-      }
-    }
-    return "soffice";
-  }
   fs::path bin_;
   fs::path count_;
 };

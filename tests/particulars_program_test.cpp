@@ -15,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testing_support::ProcessResult RunProgram(const std::string& program,
-                                          std::vector<std::string> args) {
-  args.insert(args.begin(), program);
-  return testing_support::RunProcess(args);
-}
+using testing_support::RunProgram;
 
 struct ProgramCase {
   const char* name;

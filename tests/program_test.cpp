@@ -20,12 +20,7 @@
 
 namespace {
 
-// Runs a program with the arguments, no shell, standard input closed.
-testing_support::ProcessResult RunProgram(const std::string& program,
-                                          std::vector<std::string> args) {
-  args.insert(args.begin(), program);
-  return testing_support::RunProcess(args);
-}
+using testing_support::RunProgram;
 
 // Starts a program with the signals at their defaults, whatever the test runner ignores.
 pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::string> env = {}) {
@@ -47,16 +42,6 @@ pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::st
                                   env.empty() ? environ : envp.data());
   posix_spawnattr_destroy(&attributes);
   return spawned == 0 ? pid : -1;
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Programs, HelpVersionAndUsageErrors) {
@@ -209,7 +194,7 @@ TEST(Programs, TheLongestOutputNamesWillDo) {
     const testing_support::ProcessResult r =
         RunProgram(OBJECTFILL, {(folder.Path() / (stem + ".txt")).string()});
     EXPECT_EQ(r.status, 0) << letters << ": " << r.err;
-    EXPECT_EQ(Names(folder.Path()),
+    EXPECT_EQ(testing_support::FileNamesIn(folder.Path()),
               (std::vector<std::string>{stem + ".doc", stem + ".filled.docx", stem + ".txt"}))
         << letters;
   }
@@ -240,7 +225,8 @@ TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
               std::string::npos)
         << c.output << " " << c.force << ": " << r.err;
     EXPECT_TRUE(std::filesystem::is_empty(out)) << c.output;
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"out", "plan.doc", "plan.txt"}));
+    EXPECT_EQ(testing_support::FileNamesIn(folder.Path()),
+              (std::vector<std::string>{"out", "plan.doc", "plan.txt"}));
   }
 }
 
@@ -319,12 +305,7 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
       EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
       EXPECT_EQ(::kill(std::stoi(officePid), 0), -1) << "the office still runs";
       EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
-      std::vector<std::string> left;
-      for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
-        left.push_back(entry.path().filename().string());
-      }
-      std::sort(left.begin(), left.end());
-      EXPECT_EQ(left, c.left);
+      EXPECT_EQ(testing_support::FileNamesIn(work.Path()), c.left);
     }
   }
 }
@@ -368,7 +349,7 @@ TEST(Programs, ASignalWhileTheDocumentIsWrittenLeavesNothingBehind) {
     }
     ASSERT_EQ(ended, pid);
     ASSERT_TRUE(WIFEXITED(status));
-    const std::vector<std::string> left = Names(work.Path());
+    const std::vector<std::string> left = testing_support::FileNamesIn(work.Path());
     if (WEXITSTATUS(status) == 128 + SIGTERM && left == inputs) {
       interrupted = true;
     } else {

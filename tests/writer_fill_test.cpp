@@ -121,18 +121,17 @@ struct NoDisplay {
 // lines after its first).
 class SofficeStandIn {
  public:
-  SofficeStandIn(const fs::path& bin, const std::string& script) : path_(std::getenv("PATH")) {
+  SofficeStandIn(const fs::path& bin, const std::string& script)
+      : path_("PATH", Made(bin, script).string() + ":" + std::getenv("PATH")) {}
+
+ private:
+  static const fs::path& Made(const fs::path& bin, const std::string& script) {
     fs::create_directories(bin);
     std::ofstream(bin / "soffice") << "#!/bin/sh\n" << script;
     fs::permissions(bin / "soffice", fs::perms::owner_all);
-    setenv("PATH", (bin.string() + ":" + path_).c_str(), 1);
+    return bin;
   }
-  ~SofficeStandIn() { setenv("PATH", path_.c_str(), 1); }
-  SofficeStandIn(const SofficeStandIn&) = delete;
-  SofficeStandIn& operator=(const SofficeStandIn&) = delete;
-
- private:
-  std::string path_;
+  ScopedEnv path_;
 };
 
 class WriterFill : public testing::TestWithParam<size_t> {

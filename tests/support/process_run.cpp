@@ -19,6 +19,11 @@
 extern char** environ;
 
 namespace testing_support {
+ProcessResult RunProgram(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  return RunProcess(args);
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seconds timeLimit) {
   const TempFolder folder;
   const std::string outPath = (folder.Path() / "out").string();
@@ -65,16 +70,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seco
   return result;
 }
 
-bool OnPath(const std::string& program) {
+std::string FoundOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (!folder.empty() && access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0) {
-      return true;
-    }
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
+    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
-  return false;
+  return {};
+}
+
+bool OnPath(const std::string& program) {
+  return !FoundOnPath(program).empty();
 }
 
 }  // namespace testing_support

@@ -21,6 +21,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::seconds timeLimit = std::chrono::seconds(60));
 
+// RunProcess of the program followed by the arguments.
+ProcessResult RunProgram(const std::string& program, std::vector<std::string> args);
+
+// Where a program of that name is found on the PATH; empty when it is on none.
+std::string FoundOnPath(const std::string& program);
 // True when a program of that name is found on the PATH.
 bool OnPath(const std::string& program);
 

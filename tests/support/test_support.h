@@ -72,6 +72,9 @@ class TempFile {
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
+// The names of what a folder holds, sorted.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
+
 // A data file made of lines (UTF-8 here, written in Windows-1251), each ended by CR LF.
 std::string DataLines(const std::vector<std::string>& utf8Lines);
 

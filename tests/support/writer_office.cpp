@@ -67,12 +67,8 @@ bool SofficeInstalled() {
 }
 
 std::string SofficePath() {
-  std::istringstream folders(std::getenv("PATH") ? std::getenv("PATH") : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::filesystem::path candidate = std::filesystem::path(folder) / "soffice";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return "soffice";
+  const std::string found = FoundOnPath("soffice");
+  return found.empty() ? "soffice" : found;
 }
 
 WriterOffice::WriterOffice() : pipe_(UniquePipe()) {
