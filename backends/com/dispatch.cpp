@@ -31,13 +31,6 @@ std::string Ansi(std::u16string_view text) {
   return Ansi(reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 std::string CodeText(HRESULT code) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
@@ -51,8 +44,8 @@ std::string FailureText(HRESULT result, EXCEPINFO& info) {
     if (info.pfnDeferredFillIn != nullptr) info.pfnDeferredFillIn(&info);
     const HRESULT code = info.scode != 0 ? info.scode : result;
     if (info.bstrDescription != nullptr && SysStringLen(info.bstrDescription) > 0) {
-      text =
-          Trimmed(Ansi(info.bstrDescription, static_cast<int>(SysStringLen(info.bstrDescription))));
+      text = sys::WithoutLineEnd(
+          Ansi(info.bstrDescription, static_cast<int>(SysStringLen(info.bstrDescription))));
     } else {
       text = SystemText(code);
     }
