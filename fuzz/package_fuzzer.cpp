@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "docx/bookmark_text.h"
-#include "docx/content_types.h"
-#include "docx/document.h"
-#include "docx/docx_error.h"
-#include "docx/package.h"
-#include "docx/selection.h"
+#include "docx/wordml/bookmark_text.h"
+#include "docx/package/content_types.h"
+#include "docx/wordml/document.h"
+#include "docx/package/package_error.h"
+#include "docx/package/package.h"
+#include "docx/wordml/selection.h"
 #include "tests/support/docx_fixture.h"
 
 namespace {

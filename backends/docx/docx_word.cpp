@@ -5,13 +5,13 @@
 #include <map>
 #include <optional>
 
-#include "docx/bookmark_text.h"
-#include "docx/content_types.h"
-#include "docx/document.h"
-#include "docx/docx_error.h"
-#include "docx/pdf_copy.h"
-#include "docx/selection.h"
-#include "docx/table_editing.h"
+#include "docx/wordml/bookmark_text.h"
+#include "docx/package/content_types.h"
+#include "docx/wordml/document.h"
+#include "docx/package/package_error.h"
+#include "docx/office/pdf_copy.h"
+#include "docx/wordml/selection.h"
+#include "docx/wordml/table_editing.h"
 #include "i18n/translation.h"
 #include "text/file_name.h"
 #include "text/utf16.h"

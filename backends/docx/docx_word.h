@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "docx/docx_error.h"
-#include "docx/office_conversion.h"
-#include "docx/package.h"
-#include "docx/text_editing.h"
+#include "docx/package/package_error.h"
+#include "docx/office/office_conversion.h"
+#include "docx/package/package.h"
+#include "docx/wordml/text_editing.h"
 #include "text/code_page.h"
 #include "word/word_connection.h"
 

@@ -1,0 +1,46 @@
+#include "docx/office/conversion_cache.h"
+#include "docx/package/package_error.h"
+#include "docx/office/legacy_conversion.h"
+#include "docx/office/office_conversion.h"
+
+namespace docx {
+
+std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
+                                  const std::string& shownName, std::chrono::seconds timeLimit) {
+  const std::string what = LegacyKindText(kind);
+  const std::string soffice = FindOffice();
+  if (soffice.empty()) {
+    throw OfficeError(
+        i18n::Tr("the template %1 is %2, not a .docx package; the embedded engine "
+                 "reads it only through LibreOffice, which is not installed (no "
+                 "soffice on the PATH). Install LibreOffice, or open the template "
+                 "in Word or LibreOffice and save it in the Word format (.docx) "
+                 "under the same name",
+                 {shownName, what}));
+  }
+
+  // A template converted before by the same LibreOffice is taken from the user's cache.
+  ConversionCache cache(ConversionCache::UserFolder());
+  const std::string key = cache.Key(bytes, soffice);
+  if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
+
+  OfficeRun run =
+      ConvertWithOffice(soffice, bytes, kind == LegacyKind::kRtf ? "template.rtf" : "template.doc",
+                        "docx", "template.docx", timeLimit);
+  if (run.timedOut) {
+    throw OfficeError(
+        i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "
+                 "finish within %3 seconds and was stopped",
+                 {shownName, what, std::to_string(timeLimit.count())}));
+  }
+  if (!run.output) {
+    throw OfficeError(
+        i18n::Tr("LibreOffice could not convert the template %1 (%2): soffice "
+                 "exited with status %3: %4",
+                 {shownName, what, std::to_string(run.status), run.logTail}));
+  }
+  cache.Store(key, *run.output);
+  return std::move(*run.output);
+}
+
+}  // namespace docx

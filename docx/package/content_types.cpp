@@ -1,0 +1,179 @@
+#include "docx/package/content_types.h"
+
+#include <cstdint>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "docx/wordml/document.h"
+#include "docx/package/package_error.h"
+#include "docx/package/model_budget.h"
+#include "docx/package/xml_part.h"
+#include "i18n/translation.h"
+
+namespace docx {
+namespace {
+
+using i18n::Tr;
+
+constexpr const char* kContentTypesPart = "[Content_Types].xml";
+constexpr std::string_view kVbaProjectRelationship = "/relationships/vbaProject";
+
+std::string_view MainPartType(DocumentKind kind) {
+  switch (kind) {
+    case DocumentKind::kMacroEnabledDocument:
+      return "application/vnd.ms-word.document.macroEnabled.main+xml";
+    case DocumentKind::kTemplate:
+      return "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+    case DocumentKind::kMacroEnabledTemplate:
+      return "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
+    case DocumentKind::kDocument:
+      break;
+  }
+  return "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+}
+
+bool HoldsMacros(DocumentKind kind) {
+  return kind == DocumentKind::kMacroEnabledDocument || kind == DocumentKind::kMacroEnabledTemplate;
+}
+
+// The parts of a VBA project: the project, its signatures and Word's data about it.
+bool IsVbaType(std::string_view type) {
+  return type.starts_with("application/vnd.ms-office.vbaProject") ||
+         type == "application/vnd.ms-word.vbaData+xml";
+}
+
+std::string_view LocalName(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string ExtensionOf(std::string_view partName) {
+  const size_t dot = partName.rfind('.');
+  if (dot == std::string_view::npos || partName.find('/', dot) != std::string_view::npos) return {};
+  return FoldPartName(partName.substr(dot + 1));
+}
+
+// A part of the package parsed in place, out of what the template's model budget has left.
+void Parse(pugi::xml_document& dom, std::string& xml, const std::string& name,
+           const Package& package, ModelBudget& budget) {
+  budget.Charge(xml, name, package.ShownName());
+  ParsePart(dom, xml, name, package.ShownName());
+}
+
+}  // namespace
+
+DocumentKind KindForName(std::string_view path) {
+  const std::string extension = ExtensionOf(path);
+  if (extension == "docm") return DocumentKind::kMacroEnabledDocument;
+  if (extension == "dotx") return DocumentKind::kTemplate;
+  if (extension == "dotm") return DocumentKind::kMacroEnabledTemplate;
+  return DocumentKind::kDocument;
+}
+
+KindChange ChangeToKind(const Package& package, DocumentKind kind, ModelBudget budget) {
+  KindChange change;
+  if (!package.HasPart(kContentTypesPart)) return change;  // nothing says what any part is
+  std::string typesXml = package.ReadPart(kContentTypesPart);
+  pugi::xml_document types;
+  Parse(types, typesXml, kContentTypesPart, package, budget);
+  pugi::xml_node root = types.document_element();
+
+  // Each part's type: its Override, else the Default of its extension.
+  std::map<std::string, pugi::xml_node> overrides;  // folded part name
+  std::map<std::string, pugi::xml_node> defaults;   // folded extension
+  for (pugi::xml_node entry : root.children()) {
+    if (LocalName(entry) == "Override") {
+      std::string_view name = entry.attribute("PartName").value();
+      if (name.starts_with('/')) name.remove_prefix(1);
+      overrides.emplace(FoldPartName(name), entry);
+    } else if (LocalName(entry) == "Default") {
+      defaults.emplace(FoldPartName(entry.attribute("Extension").value()), entry);
+    }
+  }
+  const auto typeOf = [&](const std::string& folded) -> std::string_view {
+    if (auto found = overrides.find(folded); found != overrides.end()) {
+      return found->second.attribute("ContentType").value();
+    }
+    if (auto found = defaults.find(ExtensionOf(folded)); found != defaults.end()) {
+      return found->second.attribute("ContentType").value();
+    }
+    return {};
+  };
+  bool typesChanged = false;
+
+  const std::string main = FoldPartName(package.MainPartName());
+  const std::string_view mainType = MainPartType(kind);
+  if (typeOf(main) != mainType) {
+    pugi::xml_node entry = overrides.count(main) != 0 ? overrides.at(main) : pugi::xml_node();
+    if (!entry) {
+      const std::string_view rootName = root.name();
+      const std::string prefix(rootName.substr(0, rootName.size() - LocalName(root).size()));
+      entry = root.append_child((prefix + "Override").c_str());
+      entry.append_attribute("PartName").set_value(("/" + package.MainPartName()).c_str());
+      entry.append_attribute("ContentType");
+    }
+    entry.attribute("ContentType").set_value(std::string(mainType).c_str());
+    typesChanged = true;
+  }
+
+  if (!HoldsMacros(kind)) {
+    // The VBA project's parts, the project that the main part relates, and their relationships.
+    for (const std::string& part : package.FoldedPartNames()) {
+      if (IsVbaType(typeOf(part))) change.droppedParts.insert(part);
+    }
+    for (const Relationship& r : package.MainPartRelationships()) {
+      if (!r.external && std::string_view(r.type).ends_with(kVbaProjectRelationship) &&
+          package.HasPart(r.target)) {
+        change.droppedParts.insert(FoldPartName(r.target));
+      }
+    }
+    const std::set<std::string> project = change.droppedParts;
+    for (const std::string& part : project) {
+      const std::string relationships = FoldPartName(RelationshipsPartOf(part));
+      if (package.HasPart(relationships)) change.droppedParts.insert(relationships);
+    }
+    // What makes the package a document stays, whatever a damaged package calls it.
+    for (const std::string& kept : {main, FoldPartName(RelationshipsPartOf(main)),
+                                    FoldPartName(kContentTypesPart), std::string("_rels/.rels")}) {
+      change.droppedParts.erase(kept);
+    }
+    change.macrosDropped = !change.droppedParts.empty();
+    for (const auto& [name, entry] : overrides) {
+      if (change.droppedParts.count(name) != 0 ||
+          IsVbaType(entry.attribute("ContentType").value())) {
+        root.remove_child(entry);
+        typesChanged = true;
+      }
+    }
+    // What had a VBA type by its extension is left out: the Default serves no part now.
+    for (const auto& [extension, entry] : defaults) {
+      if (IsVbaType(entry.attribute("ContentType").value())) {
+        root.remove_child(entry);
+        typesChanged = true;
+      }
+    }
+    // The main part's relationships to what is left out go with it.
+    std::set<std::string> ids;
+    for (const Relationship& r : package.MainPartRelationships()) {
+      if (!r.external && change.droppedParts.count(FoldPartName(r.target)) != 0) ids.insert(r.id);
+    }
+    const std::string relationshipsName = RelationshipsPartOf(package.MainPartName());
+    if (!ids.empty() && package.HasPart(relationshipsName)) {
+      std::string relationshipsXml = package.ReadPart(relationshipsName);
+      pugi::xml_document relationships;
+      Parse(relationships, relationshipsXml, relationshipsName, package, budget);
+      for (pugi::xml_node r = relationships.document_element().first_child(); r;) {
+        const pugi::xml_node next = r.next_sibling();
+        if (ids.count(r.attribute("Id").value()) != 0) r.parent().remove_child(r);
+        r = next;
+      }
+      change.changedParts.emplace(relationshipsName, PrintPart(relationships));
+    }
+  }
+  if (typesChanged) change.changedParts.emplace(kContentTypesPart, PrintPart(types));
+  return change;
+}
+
+}  // namespace docx

@@ -1,0 +1,102 @@
+// The .docx package: a ZIP archive whose main document part the package relationship names
+// (word/document.xml as Word names it). The engine reads the main part and the parts it asks
+// for and, on saving, writes a new package with the parts it changed and every other part
+// copied as it stands. Names inside the archive are only looked up in it, never used as
+// file-system paths.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docx/package/model_budget.h"
+#include "docx/package/part_pieces.h"
+
+namespace docx {
+
+struct PackageLimits {
+  // No part is inflated beyond this (a ZIP bomb declares, or hides, a huge size).
+  uint64_t maxPartSize = uint64_t{512} << 20;
+  // A template file larger than this is not read.
+  uint64_t maxTemplateSize = uint64_t{512} << 20;
+  // What the parsed XML of all the template's parts may cost together (see ModelBudget).
+  uint64_t maxModelSize = ModelBudget::kDefaultLimit;
+  // How long LibreOffice may take to convert a legacy template.
+  std::chrono::seconds conversionTimeLimit{120};
+};
+
+// A relationship of the main document part, its target resolved to a part name.
+struct Relationship {
+  std::string id;
+  std::string type;    // the full relationship type URI
+  std::string target;  // a part name (no leading slash); the target as written when external
+  bool external = false;
+};
+
+// Part names are compared without regard to ASCII case, as package readers do.
+std::string FoldPartName(std::string_view name);
+// The relationships part of a part: word/document.xml -> word/_rels/document.xml.rels.
+std::string RelationshipsPartOf(std::string_view partName);
+
+class Package {
+ public:
+  // Opens a template by its content, not its name: a ZIP package is read directly; a legacy
+  // binary Word file or RTF is converted to .docx by LibreOffice. Anything else, and every
+  // broken, protected or hostile package, raises PackageError with a message naming the file.
+  static Package Open(const std::string& path, const PackageLimits& limits = {});
+  // The same for a package already in memory; shownName names it in messages.
+  static Package FromBytes(std::string bytes, const std::string& shownName,
+                           const PackageLimits& limits = {});
+
+  const std::string& ShownName() const { return shownName_; }
+  const std::string& SourcePath() const { return sourcePath_; }
+  // The main document part's name as the package spells it ("word/document.xml" as a rule).
+  const std::string& MainPartName() const { return mainPart_; }
+  // The main document part, as read; the model parses it in place.
+  std::string TakeDocumentXml() { return std::move(documentXml_); }
+  // What is left of the model budget after the package's relationship parts: the document
+  // model parses the main part and the others from it.
+  const ModelBudget& ModelBudgetLeft() const { return budget_; }
+  // The main part's relationships (its _rels part), in the order written.
+  const std::vector<Relationship>& MainPartRelationships() const { return relationships_; }
+  bool HasPart(const std::string& name) const;
+  // The bytes of another part, found by name without regard to case and bounded as the main
+  // part is; PackageError when the package has no such part or it cannot be read.
+  std::string ReadPart(const std::string& name) const;
+
+  // Every part's name, case-folded.
+  std::vector<std::string> FoldedPartNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : entries_) names.push_back(entry.first);
+    return names;
+  }
+
+  // Writes a new package to path, whole or not at all (see WriteFileWhole): the parts named in
+  // changedParts (the main part among them) with the bytes given, every other entry copied from
+  // the template with its compressed bytes unchanged, all in the template's order; the parts
+  // named in droppedParts are left out.
+  void Write(const std::string& path, bool force,
+             const std::map<std::string, PartPieces>& changedParts,
+             const std::set<std::string>& droppedParts = {}) const;
+
+ private:
+  Package() = default;
+  static Package FromZip(std::string archive, const std::string& shownName,
+                         const PackageLimits& limits);
+
+  std::string archive_;  // the .docx bytes (converted, for a legacy template)
+  std::string documentXml_;
+  std::string mainPart_;
+  std::vector<Relationship> relationships_;
+  std::map<std::string, uint64_t> entries_;  // part name case-folded -> its index in archive_
+  std::string shownName_;
+  std::string sourcePath_;
+  PackageLimits limits_;
+  ModelBudget budget_;
+};
+
+}  // namespace docx
