@@ -2,17 +2,11 @@
 
 #include <string>
 
+#include "text/hex_digit.h"
+
 namespace datafile {
-namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+using text::HexDigit;
 
 int32_t ParseIntegerLine(std::string_view line) {
   const auto fail = [line]() -> int32_t {

@@ -7,11 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "docx/package/package_error.h"
-#include "system/output_file.h"
 #include "system/interruption.h"
+#include "system/output_file.h"
 
-namespace docx {
+namespace sys {
 namespace {
 
 // Moves temp to path; without force, never over an existing file, even one that appeared
@@ -19,20 +18,20 @@ namespace {
 void Publish(const std::string& temp, const std::string& path, bool force) {
   if (force) {
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-      throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
+      throw OutputError(CannotWriteOutput(path, std::strerror(errno)));
     }
     return;
   }
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno == EEXIST) throw ExistingOutputError(ExistingOutputRefusal(path));
   if (errno != EINVAL && errno != ENOSYS) {
-    throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
+    throw OutputError(CannotWriteOutput(path, std::strerror(errno)));
   }
   // A file system without the no-replace rename: a hard link fails just as well on a name
   // that exists.
   if (::link(temp.c_str(), path.c_str()) != 0) {
     if (errno == EEXIST) throw ExistingOutputError(ExistingOutputRefusal(path));
-    throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
+    throw OutputError(CannotWriteOutput(path, std::strerror(errno)));
   }
   ::unlink(temp.c_str());
 }
@@ -52,12 +51,12 @@ void WriteFileWhole(const std::string& path, bool force,
   // A short hidden name beside the output, whatever the output's own length; the rename makes
   // it the output in one step.
   int fd = -1;
-  const sys::InterruptCleanupPath cleanup([&] {
+  const InterruptCleanupPath cleanup([&] {
     std::string temp = (folder / ".fill-XXXXXX").string();
     fd = ::mkstemp(temp.data());
     if (fd < 0) {
-      throw PackageError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
-                                  {path, folder.string(), std::strerror(errno)}));
+      throw OutputError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
+                                 {path, folder.string(), std::strerror(errno)}));
     }
     return temp;
   });
@@ -75,7 +74,7 @@ void WriteFileWhole(const std::string& path, bool force,
     if (failure == 0 && ::fsync(written) != 0) failure = errno;
     if (written >= 0) ::close(written);
     if (failure != 0) {
-      throw PackageError(CannotWriteOutput(path, std::strerror(failure)));
+      throw OutputError(CannotWriteOutput(path, std::strerror(failure)));
     }
     Publish(temp, path, force);
   } catch (...) {
@@ -84,4 +83,12 @@ void WriteFileWhole(const std::string& path, bool force,
   }
 }
 
-}  // namespace docx
+int SeekFile(std::FILE* file, int64_t offset, int whence) {
+  return fseeko(file, offset, whence);
+}
+
+int64_t TellFile(std::FILE* file) {
+  return ftello(file);
+}
+
+}  // namespace sys

@@ -1,16 +1,16 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 
-#include "docx/package/package_error.h"
 #include "system/output_file.h"
 #include "system/windows_error.h"
 
-namespace docx {
+namespace sys {
 namespace {
 
 std::string SystemText(DWORD code) {
-  const std::string text = sys::WindowsErrorText(code);
+  const std::string text = WindowsErrorText(code);
   return text.empty() ? "error " + std::to_string(code) : text;
 }
 
@@ -19,7 +19,7 @@ std::string SystemText(DWORD code) {
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, DWORD code) {
-  throw PackageError(CannotWriteOutput(path, SystemText(code)));
+  throw OutputError(CannotWriteOutput(path, SystemText(code)));
 }
 
 // A new hidden file beside the output, opened for writing; its name, short whatever the
@@ -73,4 +73,12 @@ void WriteFileWhole(const std::string& path, bool force,
   CannotWrite(path, failure);
 }
 
-}  // namespace docx
+int SeekFile(std::FILE* file, int64_t offset, int whence) {
+  return _fseeki64(file, offset, whence);
+}
+
+int64_t TellFile(std::FILE* file) {
+  return _ftelli64(file);
+}
+
+}  // namespace sys

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "docx/package/parallel_work.h"
+#include "system/usable_processors.h"
 
-namespace docx {
+namespace sys {
 
 unsigned UsableProcessors() {
   cpu_set_t set;
@@ -16,4 +16,4 @@ unsigned UsableProcessors() {
   return static_cast<unsigned>(std::clamp(counted, 1, 64));
 }
 
-}  // namespace docx
+}  // namespace sys

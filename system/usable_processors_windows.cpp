@@ -4,9 +4,9 @@
 #include <bitset>
 #include <thread>
 
-#include "docx/package/parallel_work.h"
+#include "system/usable_processors.h"
 
-namespace docx {
+namespace sys {
 
 unsigned UsableProcessors() {
   DWORD_PTR process = 0;
@@ -17,4 +17,4 @@ unsigned UsableProcessors() {
   return static_cast<unsigned>(std::clamp<size_t>(counted, 1, 64));
 }
 
-}  // namespace docx
+}  // namespace sys

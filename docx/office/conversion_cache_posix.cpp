@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "docx/office/conversion_cache.h"
-#include "docx/package/package_error.h"
 #include "docx/office/office_conversion.h"
-#include "system/output_file.h"
 #include "docx/package/package.h"
+#include "docx/package/package_error.h"
 #include "i18n/translation.h"
+#include "system/output_file.h"
 
 namespace docx {
 namespace {
@@ -98,10 +98,10 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::string& why
 // Writes the bytes whole (a temporary file beside it, then renamed over), readable by the
 // user alone.
 void WritePrivateFile(const std::string& path, std::string_view bytes) {
-  WriteFileWhole(path, true, [&](const std::string& temporary) {
-    WriteBytesTo(temporary, bytes, path);
+  sys::WriteFileWhole(path, true, [&](const std::string& temporary) {
+    sys::WriteBytesTo(temporary, bytes, path);
     if (::chmod(temporary.c_str(), 0600) != 0) {
-      throw PackageError(CannotWriteOutput(path, std::strerror(errno)));
+      throw sys::OutputError(sys::CannotWriteOutput(path, std::strerror(errno)));
     }
   });
 }
@@ -196,7 +196,7 @@ std::string ConversionCache::OfficeVersion(const std::string& soffice) {
   if (version.empty()) return {};
   try {
     WritePrivateFile(path, identity + "\n" + version + "\n");
-  } catch (const PackageError&) {
+  } catch (const sys::OutputError&) {
     // Asked again next time.
   }
   return version;
@@ -221,7 +221,7 @@ std::optional<std::string> ConversionCache::Find(const std::string& key) {
     } else {
       entry->erase(0, header.size());
       try {
-        (void)Package::FromBytes(*entry, path);
+        (void)Package::FromZip(*entry, path);
         return entry;
       } catch (const PackageError& e) {
         why = e.what();
@@ -241,7 +241,7 @@ void ConversionCache::Store(const std::string& key, std::string_view converted) 
   entry.append(converted);
   try {
     WritePrivateFile(EntryPath(key), entry);
-  } catch (const PackageError& e) {
+  } catch (const sys::OutputError& e) {
     Note(Tr("the conversion is not kept in the cache: %1", {e.what()}));
     return;
   }

@@ -1,5 +1,4 @@
 #include "docx/office/conversion_cache.h"
-#include "docx/package/package_error.h"
 #include "docx/office/legacy_conversion.h"
 #include "docx/office/office_conversion.h"
 

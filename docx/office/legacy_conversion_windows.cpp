@@ -1,5 +1,5 @@
-#include "docx/package/package_error.h"
 #include "docx/office/legacy_conversion.h"
+#include "docx/office/office_error.h"
 
 namespace docx {
 

@@ -7,16 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "docx/package/package_error.h"
+#include "docx/office/office_error.h"
 
 namespace docx {
-
-// LibreOffice is not installed, or could not make what was asked of it: the caller tells the
-// user so and goes on without it where it can.
-class OfficeError : public PackageError {
- public:
-  using PackageError::PackageError;
-};
 
 // soffice on the PATH, or an empty string.
 std::string FindOffice();

@@ -20,27 +20,12 @@
 #include "docx/office/office_conversion.h"
 #include "system/interruption.h"
 #include "system/process.h"
+#include "system/program_path.h"
 
 namespace docx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A program on the PATH, or an empty path.
-fs::path FindOnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path != nullptr ? path : "";
-  while (true) {
-    const size_t colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    if (!folder.empty()) {
-      const fs::path candidate = fs::path(folder) / program;
-      if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
-    }
-    if (colon == std::string_view::npos) return {};
-    rest.remove_prefix(colon + 1);
-  }
-}
 
 // A file URL for a local folder: every byte outside the unreserved set is percent-encoded.
 std::string FileUrl(const fs::path& folder) {
@@ -136,7 +121,7 @@ int Run(const std::vector<std::string>& args, const fs::path& log, const fs::pat
 }  // namespace
 
 std::string FindOffice() {
-  return FindOnPath("soffice").string();
+  return sys::FindOnPath("soffice");
 }
 
 OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,

@@ -8,10 +8,10 @@
 namespace docx {
 
 // Writes to pdfPath a PDF/A-2b copy of the .docx document at documentPath, whole or not at all
-// (see WriteFileWhole): an existing file is replaced only when force is set. LibreOffice runs
+// (see sys::WriteFileWhole): an existing file is replaced only when force is set. LibreOffice runs
 // as for a legacy template (ConvertWithOffice), within timeLimit. Raises OfficeError when
-// LibreOffice is not installed or cannot make the copy, ExistingOutputError or PackageError
-// when it cannot be written.
+// LibreOffice is not installed or cannot make the copy, sys::ExistingOutputError or
+// sys::OutputError when it cannot be written, PackageError when the document cannot be read.
 void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
                   std::chrono::seconds timeLimit);
 

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "docx/office/office_conversion.h"
-#include "system/output_file.h"
 #include "docx/office/pdf_copy.h"
+#include "system/output_file.h"
 
 namespace docx {
 namespace {
@@ -34,7 +34,7 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
   }
   const std::string document((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-  WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
+  sys::WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
     const OfficeRun run =
         ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", timeLimit);
     if (run.timedOut) {
@@ -48,7 +48,7 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
           Tr("LibreOffice could not make the PDF copy %1: soffice exited with status %2: %3",
              {pdfPath, std::to_string(run.status), run.logTail}));
     }
-    WriteBytesTo(temporary, *run.output, pdfPath);
+    sys::WriteBytesTo(temporary, *run.output, pdfPath);
   });
 }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "docx/wordml/document.h"
-#include "docx/package/package_error.h"
 #include "docx/package/model_budget.h"
 #include "docx/package/xml_part.h"
 #include "i18n/translation.h"

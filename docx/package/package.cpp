@@ -2,20 +2,15 @@
 
 #include <zip.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <pugixml.hpp>
 #include <vector>
 
-#include "docx/compound_file.h"
+#include "docx/package/deflated_source.h"
 #include "docx/package/package_error.h"
-#include "docx/office/legacy_conversion.h"
-#include "system/output_file.h"
 #include "docx/package/parallel_deflate.h"
+#include "docx/package/zip_file_source.h"
 #include "i18n/translation.h"
+#include "system/output_file.h"
 
 namespace docx {
 namespace {
@@ -43,29 +38,6 @@ std::string ZipErrorText(zip_error_t* error) {
 }
 
 using i18n::Tr;
-
-std::string MiB(uint64_t bytes) {
-  return std::to_string(bytes >> 20);
-}
-
-std::string Protected(const std::string& shownName) {
-  return Tr(
-      "the template %1 is protected by a password; open it in Word, remove the password "
-      "(File, Info, Protect Document) and save it again",
-      {shownName});
-}
-
-}  // namespace
-
-std::string FoldPartName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
-namespace {
 
 // A read-only archive over bytes that the caller keeps alive and unchanged.
 Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
@@ -121,257 +93,7 @@ std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
   return bytes;
 }
 
-std::string FolderOf(std::string_view partName) {
-  const size_t slash = partName.rfind('/');
-  return std::string(slash == std::string_view::npos ? "" : partName.substr(0, slash + 1));
-}
-
 }  // namespace
-
-std::string RelationshipsPartOf(std::string_view partName) {
-  const std::string folder = FolderOf(partName);
-  return folder + "_rels/" + std::string(partName.substr(folder.size())) + ".rels";
-}
-
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A relationship's target, relative to the folder of the part that holds the relationship, as
-// a part name: "../media/a%20b.png" from "word/" is "media/a b.png".
-std::string ResolveTarget(std::string_view folder, std::string_view target) {
-  target = target.substr(0, target.find_first_of("#?"));
-  std::string path = target.substr(0, 1) == "/" ? std::string(target.substr(1))
-                                                : std::string(folder) + std::string(target);
-  std::vector<std::string> segments;
-  size_t from = 0;
-  for (;;) {
-    const size_t slash = path.find('/', from);
-    std::string segment = path.substr(from, slash == std::string::npos ? slash : slash - from);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(std::move(segment));
-    }
-    if (slash == std::string::npos) break;
-    from = slash + 1;
-  }
-  std::string name;
-  for (const std::string& segment : segments) {
-    if (!name.empty()) name += '/';
-    for (size_t i = 0; i < segment.size(); ++i) {
-      if (segment[i] == '%' && i + 2 < segment.size() && HexDigit(segment[i + 1]) >= 0 &&
-          HexDigit(segment[i + 2]) >= 0) {
-        name += static_cast<char>(HexDigit(segment[i + 1]) * 16 + HexDigit(segment[i + 2]));
-        i += 2;
-      } else {
-        name += segment[i];
-      }
-    }
-  }
-  return name;
-}
-
-std::vector<Relationship> ParseRelationships(const std::string& xml, std::string_view folder,
-                                             const std::string& partName,
-                                             const std::string& shownName, ModelBudget& budget) {
-  budget.Charge(xml, partName, shownName);
-  pugi::xml_document dom;
-  if (!dom.load_buffer(xml.data(), xml.size())) {
-    throw PackageError(
-        Tr("the template %1 is damaged: its %2 is not well-formed XML", {shownName, partName}));
-  }
-  std::vector<Relationship> relationships;
-  for (pugi::xml_node node : dom.document_element().children()) {
-    std::string_view element = node.name();
-    element =
-        element.substr(element.find(':') == std::string_view::npos ? 0 : element.find(':') + 1);
-    if (element != "Relationship") continue;
-    Relationship relationship;
-    relationship.id = node.attribute("Id").value();
-    relationship.type = node.attribute("Type").value();
-    relationship.external = std::string_view(node.attribute("TargetMode").value()) == "External";
-    const char* target = node.attribute("Target").value();
-    relationship.target = relationship.external ? target : ResolveTarget(folder, target);
-    relationships.push_back(std::move(relationship));
-  }
-  return relationships;
-}
-
-enum class Content { kZip, kOle2, kRtf, kOther };
-
-Content Recognise(std::string_view bytes) {
-  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
-      bytes.substr(0, 4) == std::string_view("PK\x05\x06", 4)) {
-    return Content::kZip;
-  }
-  if (bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-    return Content::kOle2;
-  }
-  if (bytes.substr(0, 5) == "{\\rtf") return Content::kRtf;
-  return Content::kOther;
-}
-
-// An OLE2 file is converted only when it is a Word document: a password-protected package
-// (its EncryptedPackage stream) and other Office files are refused first.
-void RequireWordCompoundFile(std::string_view bytes, const std::string& shownName) {
-  const std::optional<std::vector<std::string>> names = CompoundFileRootNames(bytes);
-  if (!names) {
-    throw PackageError(
-        Tr("the template %1 is damaged: it begins as a Word 97-2003 document, "
-           "but its directory cannot be read",
-           {shownName}));
-  }
-  bool word = false;
-  for (const std::string& name : *names) {
-    if (FoldPartName(name) == "encryptedpackage") throw PackageError(Protected(shownName));
-    word = word || FoldPartName(name) == "worddocument";
-  }
-  if (!word) {
-    throw PackageError(
-        Tr("the template %1 is not a Word document: it is an OLE2 compound file "
-           "without a WordDocument stream (another program's file)",
-           {shownName}));
-  }
-}
-
-std::string ReadWholeFile(const std::string& path, const PackageLimits& limits) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    throw PackageError(Tr("the template %1 is a folder, not a Word document", {path}));
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw PackageError(
-        Tr("cannot read the template %1: it does not exist or cannot be opened", {path}));
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw PackageError(Tr("cannot read the template %1", {path}));
-  if (static_cast<uint64_t>(size) > limits.maxTemplateSize) {
-    throw PackageError(Tr("the template %1 is larger than %2 MiB; it is not read",
-                          {path, MiB(limits.maxTemplateSize)}));
-  }
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) {
-    throw PackageError(Tr("cannot read the template %1: I/O error", {path}));
-  }
-  return bytes;
-}
-
-// A libzip source over a part deflated already: libzip writes its bytes as they are, as
-// method 8 with the part's CRC and size, and deflates nothing itself. The part outlives the
-// source.
-class DeflatedSource {
- public:
-  static zip_source_t* Make(zip_t* archive, const DeflatedPart& part) {
-    auto* state = new DeflatedSource(part);
-    zip_source_t* source = zip_source_function(archive, &DeflatedSource::Call, state);
-    if (source == nullptr) delete state;
-    return source;
-  }
-
- private:
-  explicit DeflatedSource(const DeflatedPart& part) : part_(part) { zip_error_init(&error_); }
-  ~DeflatedSource() { zip_error_fini(&error_); }
-
-  static zip_int64_t Call(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* self = static_cast<DeflatedSource*>(state);
-    switch (command) {
-      case ZIP_SOURCE_OPEN:
-        self->piece_ = 0;
-        self->offset_ = 0;
-        return 0;
-      case ZIP_SOURCE_READ:
-        return self->Read(static_cast<char*>(data), length);
-      case ZIP_SOURCE_CLOSE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
-        if (stat == nullptr) return -1;
-        stat->size = self->part_.size;
-        stat->comp_size = self->part_.compressedSize;
-        stat->comp_method = ZIP_CM_DEFLATE;
-        stat->crc = self->part_.crc;
-        stat->encryption_method = ZIP_EM_NONE;
-        stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                       ZIP_STAT_ENCRYPTION_METHOD;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error_, data, length);
-      case ZIP_SOURCE_FREE:
-        delete self;
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SUPPORTS, -1);
-      default:
-        zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
-  zip_int64_t Read(char* out, zip_uint64_t length) {
-    zip_uint64_t copied = 0;
-    while (copied < length && piece_ < part_.stream.size()) {
-      const std::string& piece = part_.stream[piece_];
-      const size_t n =
-          static_cast<size_t>(std::min<zip_uint64_t>(length - copied, piece.size() - offset_));
-      std::copy_n(piece.data() + offset_, n, out + copied);
-      copied += n;
-      offset_ += n;
-      if (offset_ == piece.size()) {
-        ++piece_;
-        offset_ = 0;
-      }
-    }
-    return static_cast<zip_int64_t>(copied);
-  }
-
-  const DeflatedPart& part_;
-  size_t piece_ = 0;
-  size_t offset_ = 0;
-  zip_error_t error_;
-};
-
-}  // namespace
-
-Package Package::Open(const std::string& path, const PackageLimits& limits) {
-  Package package = FromBytes(ReadWholeFile(path, limits), path, limits);
-  package.sourcePath_ = path;
-  return package;
-}
-
-Package Package::FromBytes(std::string bytes, const std::string& shownName,
-                           const PackageLimits& limits) {
-  switch (Recognise(bytes)) {
-    case Content::kZip:
-      return FromZip(std::move(bytes), shownName, limits);
-    case Content::kOle2:
-      RequireWordCompoundFile(bytes, shownName);
-      return FromZip(ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
-                                           limits.conversionTimeLimit),
-                     shownName, limits);
-    case Content::kRtf:
-      return FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit),
-          shownName, limits);
-    case Content::kOther:
-      break;
-  }
-  throw PackageError(
-      Tr("the template %1 is not a Word document (neither a .docx package, a Word "
-         "97-2003 document nor RTF)",
-         {shownName}));
-}
 
 Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
                          const PackageLimits& limits) {
@@ -404,7 +126,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
     }
     spelled[folded] = raw;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
-      throw PackageError(Protected(shownName));
+      throw PackageError(ProtectedTemplate(shownName));
     }
   }
 
@@ -465,9 +187,9 @@ void Package::Write(const std::string& path, bool force,
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
   const DeflateSettings deflate;
   // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
-  WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
+  sys::WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
-      return PackageError(CannotWriteOutput(path, what));
+      return PackageError(sys::CannotWriteOutput(path, what));
     };
     Archive source = OpenArchive(archive_, shownName_);
     // The large changed parts, deflated on every processor before libzip writes them; they
@@ -503,7 +225,7 @@ void Package::Write(const std::string& path, bool force,
         } catch (const std::runtime_error& failure) {
           throw fail(failure.what());
         }
-        data = DeflatedSource::Make(target.get(), *deflated.back());
+        data = DeflatedSourceOf(target.get(), *deflated.back());
       } else {
         std::vector<zip_buffer_fragment_t> fragments;
         for (const std::string_view piece : part->second) {

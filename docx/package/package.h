@@ -5,7 +5,6 @@
 // file-system paths.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -14,46 +13,20 @@
 #include <vector>
 
 #include "docx/package/model_budget.h"
+#include "docx/package/package_limits.h"
 #include "docx/package/part_pieces.h"
+#include "docx/package/relationships.h"
 
 namespace docx {
 
-struct PackageLimits {
-  // No part is inflated beyond this (a ZIP bomb declares, or hides, a huge size).
-  uint64_t maxPartSize = uint64_t{512} << 20;
-  // A template file larger than this is not read.
-  uint64_t maxTemplateSize = uint64_t{512} << 20;
-  // What the parsed XML of all the template's parts may cost together (see ModelBudget).
-  uint64_t maxModelSize = ModelBudget::kDefaultLimit;
-  // How long LibreOffice may take to convert a legacy template.
-  std::chrono::seconds conversionTimeLimit{120};
-};
-
-// A relationship of the main document part, its target resolved to a part name.
-struct Relationship {
-  std::string id;
-  std::string type;    // the full relationship type URI
-  std::string target;  // a part name (no leading slash); the target as written when external
-  bool external = false;
-};
-
-// Part names are compared without regard to ASCII case, as package readers do.
-std::string FoldPartName(std::string_view name);
-// The relationships part of a part: word/document.xml -> word/_rels/document.xml.rels.
-std::string RelationshipsPartOf(std::string_view partName);
-
 class Package {
  public:
-  // Opens a template by its content, not its name: a ZIP package is read directly; a legacy
-  // binary Word file or RTF is converted to .docx by LibreOffice. Anything else, and every
-  // broken, protected or hostile package, raises PackageError with a message naming the file.
-  static Package Open(const std::string& path, const PackageLimits& limits = {});
-  // The same for a package already in memory; shownName names it in messages.
-  static Package FromBytes(std::string bytes, const std::string& shownName,
-                           const PackageLimits& limits = {});
+  // Reads a ZIP package already in memory; shownName names it in messages. Every broken,
+  // protected or hostile package raises PackageError with a message naming the file.
+  static Package FromZip(std::string archive, const std::string& shownName,
+                         const PackageLimits& limits = {});
 
   const std::string& ShownName() const { return shownName_; }
-  const std::string& SourcePath() const { return sourcePath_; }
   // The main document part's name as the package spells it ("word/document.xml" as a rule).
   const std::string& MainPartName() const { return mainPart_; }
   // The main document part, as read; the model parses it in place.
@@ -75,7 +48,7 @@ class Package {
     return names;
   }
 
-  // Writes a new package to path, whole or not at all (see WriteFileWhole): the parts named in
+  // Writes a new package to path, whole or not at all (see sys::WriteFileWhole): the parts named in
   // changedParts (the main part among them) with the bytes given, every other entry copied from
   // the template with its compressed bytes unchanged, all in the template's order; the parts
   // named in droppedParts are left out.
@@ -85,8 +58,6 @@ class Package {
 
  private:
   Package() = default;
-  static Package FromZip(std::string archive, const std::string& shownName,
-                         const PackageLimits& limits);
 
   std::string archive_;  // the .docx bytes (converted, for a legacy template)
   std::string documentXml_;
@@ -94,7 +65,6 @@ class Package {
   std::vector<Relationship> relationships_;
   std::map<std::string, uint64_t> entries_;  // part name case-folded -> its index in archive_
   std::string shownName_;
-  std::string sourcePath_;
   PackageLimits limits_;
   ModelBudget budget_;
 };

@@ -1,8 +1,7 @@
-// The two ways the engine fails: a template or output that it cannot handle, and a request that
-// the document refuses.
+// How the package fails: a template that it cannot read, or a package that cannot be written.
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -17,52 +16,17 @@ class PackageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The output exists and is not to be replaced: the caller says how to replace it or to write
-// elsewhere.
-class ExistingOutputError : public PackageError {
- public:
-  using PackageError::PackageError;
-};
+// A size limit as the messages give it, in whole MiB.
+inline std::string MiB(uint64_t bytes) {
+  return std::to_string(bytes >> 20);
+}
 
-// On Windows, a legacy template that the engine does not read there: the caller says how else
-// to fill it.
-class LegacyOnWindowsError : public PackageError {
- public:
-  using PackageError::PackageError;
-};
-
-// Why a request is refused; the Word adapter turns each into Word's own message.
-enum class Refusal {
-  kNoSuchMember,  // a bookmark, table, row or cell that the document lacks
-  kNotInTable,    // a row request while the selection is outside a table
-  kCannotDo,      // something the document cannot take (a broken bookmark, a control character)
-};
-
-// The detail is the engine's own reason, in the program's character set.
-class RequestError : public std::runtime_error {
- public:
-  RequestError(Refusal refusal, const std::string& detail)
-      : std::runtime_error(detail), refusal_(refusal) {}
-  // A reason that names a bookmark: %1 in the detail stands for the name, kept in UTF-8 as the
-  // document spells it, so that the adapter shows it in the program's character set. what()
-  // holds it as UTF-8.
-  RequestError(Refusal refusal, const std::string& detail, std::string bookmark)
-      : std::runtime_error(i18n::Substitute(detail, {bookmark})),
-        refusal_(refusal),
-        pattern_(detail),
-        bookmark_(std::move(bookmark)) {}
-  Refusal refusal() const { return refusal_; }
-
-  // The reason, with the bookmark's name as show(name in UTF-8) returns it.
-  template <typename Show>
-  std::string Detail(Show&& show) const {
-    return bookmark_ ? i18n::Substitute(pattern_, {show(*bookmark_)}) : std::string(what());
-  }
-
- private:
-  Refusal refusal_;
-  std::string pattern_;
-  std::optional<std::string> bookmark_;
-};
+// A template that a password protects, as a package or as an encrypted compound file.
+inline std::string ProtectedTemplate(const std::string& shownName) {
+  return i18n::Tr(
+      "the template %1 is protected by a password; open it in Word, remove the password "
+      "(File, Info, Protect Document) and save it again",
+      {shownName});
+}
 
 }  // namespace docx

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "docx/package/parallel_work.h"
+#include "system/usable_processors.h"
 
 namespace docx {
 namespace {
@@ -122,7 +123,7 @@ DeflatedPart DeflateInBlocks(const PartPieces& pieces, const DeflateSettings& se
   const size_t blocks = std::max<size_t>((data.Size() + blockSize - 1) / blockSize, 1);
   const auto sizeOf = [&](size_t i) { return std::min(blockSize, data.Size() - i * blockSize); };
   const auto threads = static_cast<unsigned>(
-      std::min<size_t>(settings.threads != 0 ? settings.threads : UsableProcessors(), blocks));
+      std::min<size_t>(settings.threads != 0 ? settings.threads : sys::UsableProcessors(), blocks));
 
   DeflatedPart part;
   part.size = data.Size();

@@ -7,10 +7,6 @@
 
 namespace docx {
 
-// The processors that this process may run on (its affinity, so taskset and containers count),
-// at least 1 and at most 64.
-unsigned UsableProcessors();
-
 // Runs task(0) ... task(count - 1), each once, on at most `threads` threads, the calling thread
 // among them (fewer when the system has no more to give), and returns when all have run.
 // `worker` (below the thread count) tells the task which thread runs it, for state that each

@@ -4,11 +4,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "docx/wordml/document.h"
 #include "docx/package/parallel_work.h"
 #include "docx/package/part_pieces.h"
+#include "docx/wordml/document.h"
 #include "docx/wordml/text_editing.h"
 #include "docx/wordml/wordml.h"
+#include "system/usable_processors.h"
 
 namespace docx {
 namespace {
@@ -174,7 +175,7 @@ constexpr size_t kRowsPerChunk = 1024;
 
 void WriteCompactRows(std::vector<std::string>& pieces, const Document& document,
                       const std::vector<Row>& rows, pugi::xml_document& scratch) {
-  const unsigned threads = UsableProcessors();
+  const unsigned threads = sys::UsableProcessors();
   if (threads == 1 || rows.size() < 2 * kRowsPerChunk) {
     // The room kept for the rest of the document stays.
     size_t estimate = pieces.back().capacity();

@@ -5,8 +5,8 @@
 #include <deque>
 
 #include "docx/package/package_error.h"
-#include "docx/wordml/wordml.h"
 #include "docx/package/xml_part.h"
+#include "docx/wordml/wordml.h"
 #include "i18n/translation.h"
 #include "text/bookmark_name.h"
 
@@ -166,44 +166,6 @@ pugi::xml_node ParagraphAfterTable(pugi::xml_node table, pugi::xml_node body, bo
   return wml::Is(sectPr, "w:sectPr") ? body.insert_child_before("w:p", sectPr)
                                      : body.append_child("w:p");
 }
-
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
-                                   pugi::parse_comments | pugi::parse_ws_pcdata_single;
-
-}  // namespace
-
-void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& partName,
-               const std::string& shownName) {
-  // Word writes UTF-8, but a part in UTF-16 (its byte-order mark or its first characters say
-  // so) is valid XML too: pugixml converts it, and it is written back as UTF-8.
-  const pugi::xml_parse_result result =
-      dom.load_buffer_inplace(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto);
-  if (!result) {
-    throw PackageError(
-        i18n::Tr("the template %1 is damaged: its %2 is not well-formed XML (%3 at "
-                 "byte %4)",
-                 {shownName, partName, result.description(), std::to_string(result.offset)}));
-  }
-  if (result.encoding != pugi::encoding_utf8) {
-    pugi::xml_node declaration = dom.first_child();
-    if (declaration.type() == pugi::node_declaration && declaration.attribute("encoding")) {
-      declaration.attribute("encoding").set_value("UTF-8");
-    }
-  }
-}
-
-std::string PrintPart(const pugi::xml_document& dom) {
-  struct : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override {
-      out.append(static_cast<const char*>(data), size);
-    }
-  } writer;
-  dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return std::move(writer.out);
-}
-
-namespace {
 
 // Inside the mc:Fallback of an mc:AlternateContent: the copy for readers without the choice.
 bool InFallback(pugi::xml_node node) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "docx/wordml/bookmark_text.h"
-#include "docx/package/package_error.h"
+#include "docx/wordml/request_error.h"
 #include "docx/wordml/table_editing.h"
 #include "docx/wordml/wordml.h"
 #include "i18n/translation.h"

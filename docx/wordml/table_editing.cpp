@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "docx/package/package_error.h"
+#include "docx/wordml/request_error.h"
 #include "docx/wordml/wordml.h"
 #include "i18n/translation.h"
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "docx/package/package_error.h"
+#include "docx/wordml/request_error.h"
 #include "docx/wordml/wordml.h"
 #include "i18n/translation.h"
 #include "text/control_characters.h"

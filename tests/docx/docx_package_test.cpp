@@ -13,10 +13,11 @@
 
 #include "backends/docx/docx_word.h"
 #include "docx/package/content_types.h"
-#include "docx/wordml/document.h"
-#include "docx/package/package_error.h"
 #include "docx/package/model_budget.h"
 #include "docx/package/package.h"
+#include "docx/package/package_error.h"
+#include "docx/template_reading.h"
+#include "docx/wordml/document.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
@@ -49,7 +50,7 @@ std::string Repeat(const std::string& piece, int times) {
 
 std::string Refusal(const std::string& bytes, const docx::PackageLimits& limits = {}) {
   try {
-    docx::Package package = docx::Package::FromBytes(bytes, "plan.doc", limits);
+    docx::Package package = docx::TemplateFromBytes(bytes, "plan.doc", limits);
     docx::Document document(package.TakeDocumentXml(), "plan.doc", package.ModelBudgetLeft());
     // Saved, the package's own parts are read beside the model.
     docx::ChangeToKind(package, docx::DocumentKind::kDocument, document.BudgetLeft());
@@ -319,7 +320,7 @@ TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind)
   const ScopedEnv path("PATH", soffice.Dir() + ":/usr/bin:/bin");
   const ScopedEnv tmp("TMPDIR", temp.Path().parent_path().string());
 
-  docx::Package package = docx::Package::FromBytes(
+  docx::Package package = docx::TemplateFromBytes(
       testing_support::CompoundFileBytes({"WordDocument", "1Table"}), "plan.doc");
   EXPECT_NE(package.TakeDocumentXml().find("из Word 97"), std::string::npos);
   const std::string args = soffice.Args();

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "docx/wordml/document.h"
 #include "docx/package/package.h"
+#include "docx/wordml/document.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -202,7 +202,7 @@ TEST(ParallelDeflate, AChangedPartFromTheThresholdOnIsWrittenInBlocksAsStandardD
   const docx::DeflateSettings defaults;
   const size_t threshold = defaults.threshold;
   const size_t block = defaults.blockSize;
-  const docx::Package package = docx::Package::FromBytes(
+  const docx::Package package = docx::Package::FromZip(
       testing_support::DocxBytes(testing_support::Paragraph(testing_support::TextRun("x"))),
       "template.docx");
   testing_support::TempFolder folder;
@@ -243,7 +243,7 @@ TEST(ParallelDeflate, AFilledTablePastTheThresholdIsSavedInBlocksAndKeepsEveryRu
       "<w:tbl><w:tr><w:tc>" + testing_support::Paragraph(testing_support::TextRun("Точка")) +
       "</w:tc><w:tc>" + testing_support::Paragraph(testing_support::TextRun("X, Y")) +
       "</w:tc></w:tr></w:tbl>");
-  docx::Package package = docx::Package::FromBytes(templ, "template.docx");
+  docx::Package package = docx::Package::FromZip(templ, "template.docx");
   docx::Document document(package.TakeDocumentXml(), "template.docx");
   constexpr size_t kRows = 30'000;
   document.AppendCompactRows(0, kRows);
