@@ -30,6 +30,16 @@ inline bool IsCell(pugi::xml_node node) {
 inline bool IsBookmarkMark(pugi::xml_node node) {
   return Is(node, "w:bookmarkStart") || Is(node, "w:bookmarkEnd");
 }
+// The next node in document order, staying within root.
+inline pugi::xml_node NextInOrder(pugi::xml_node node, pugi::xml_node root,
+                                  bool enterChildren = true) {
+  if (enterChildren && node.first_child()) return node.first_child();
+  for (; node && node != root; node = node.parent()) {
+    if (node.next_sibling()) return node.next_sibling();
+  }
+  return {};
+}
+
 // Tracked revisions: text deleted or moved away, text inserted or moved here.
 inline bool IsDeletion(pugi::xml_node node) {
   return Is(node, "w:del") || Is(node, "w:moveFrom");
