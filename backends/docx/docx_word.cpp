@@ -136,7 +136,7 @@ bool DocxWord::BookmarksExists(std::u16string_view name) {
   return Answer([&] { return document_->FindBookmark(NameOf(name)) != nullptr; });
 }
 
-void DocxWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+void DocxWord::InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
     const std::string utf8Name = NameOf(name);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
@@ -166,7 +166,7 @@ void DocxWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   Answer([&] { selection_->SelectCell(Index(table), Index(row), Index(column)); });
 }
 
-void DocxWord::TypeTextAtSelection(std::u16string_view text) {
+void DocxWord::TypeDocumentText(std::u16string_view text) {
   Answer([&] {
     // Typed over a bookmark of a text box, the text goes into the box's fallback copy too.
     std::optional<docx::Bookmark> copy;

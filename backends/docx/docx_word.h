@@ -80,8 +80,8 @@ class DocxWord : public WordConnection {
   void SetCompactRows(bool enabled);
 
  protected:
-  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
-  void TypeTextAtSelection(std::u16string_view text) override;
+  void InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) override;
+  void TypeDocumentText(std::u16string_view text) override;
 
  private:
   template <typename Request>

@@ -6,6 +6,15 @@
 namespace docx {
 namespace {
 
+// What pugixml prints, appended to a string.
+struct AppendingWriter : pugi::xml_writer {
+  explicit AppendingWriter(std::string& out) : out(out) {}
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+  std::string& out;
+};
+
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
                                    pugi::parse_comments | pugi::parse_ws_pcdata_single;
 
@@ -31,15 +40,23 @@ void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& par
   }
 }
 
-std::string PrintPart(const pugi::xml_document& dom) {
-  struct : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override {
-      out.append(static_cast<const char*>(data), size);
-    }
-  } writer;
+void PrintPartTo(const pugi::xml_document& dom, std::string& out) {
+  AppendingWriter writer{out};
   dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return std::move(writer.out);
+}
+
+std::string PrintPart(const pugi::xml_document& dom) {
+  std::string out;
+  PrintPartTo(dom, out);
+  return out;
+}
+
+std::string PrintNode(pugi::xml_node node) {
+  if (!node) return {};
+  std::string out;
+  AppendingWriter writer{out};
+  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return out;
 }
 
 }  // namespace docx

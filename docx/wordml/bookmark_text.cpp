@@ -147,11 +147,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   }
   document.ForgetBookmark(name);
 
-  const Point after =
-      InsertText(document, PointBefore(look), text, {look.child("w:rPr"), subscript});
-  const Point result{after.parent, look.next_sibling()};
-  look.parent().remove_child(look);
-  return result;
+  return TypeInPlaceOf(document, look, text, subscript);
 }
 
 }  // namespace docx

@@ -6,6 +6,7 @@
 
 #include "docx/package/parallel_work.h"
 #include "docx/package/part_pieces.h"
+#include "docx/package/xml_part.h"
 #include "docx/wordml/document.h"
 #include "docx/wordml/text_editing.h"
 #include "docx/wordml/wordml.h"
@@ -13,20 +14,6 @@
 
 namespace docx {
 namespace {
-
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
-std::string Print(pugi::xml_node node) {
-  if (!node) return {};
-  StringWriter writer;
-  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  return std::move(writer.out);
-}
 
 // Text and attribute values escaped as pugixml escapes them.
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
@@ -61,16 +48,16 @@ std::shared_ptr<const RowPattern> MakePattern(pugi::xml_node source) {
   pattern->rowStart = "<w:tr>";
   for (pugi::xml_node child : tr.children()) {
     if (!wml::IsCell(child)) {
-      pattern->rowStart += Print(child);
+      pattern->rowStart += PrintNode(child);
       continue;
     }
     pugi::xml_node paragraph = child.child("w:p");
-    RowPattern::Cell cell{"<w:tc>" + Print(child.child("w:tcPr")), Print(paragraph.child("w:pPr")),
-                          "<w:r>", child};
+    RowPattern::Cell cell{"<w:tc>" + PrintNode(child.child("w:tcPr")),
+                          PrintNode(paragraph.child("w:pPr")), "<w:r>", child};
     // The run that typing over the cell makes looks like the paragraph mark.
     pugi::xml_node run = pattern->prototype.append_child("w:r");
     wml::CopyRunProperties(run, wml::ParagraphMarkProperties(paragraph));
-    cell.runStart += Print(run.child("w:rPr"));
+    cell.runStart += PrintNode(run.child("w:rPr"));
     pattern->prototype.remove_child(run);
     pattern->cells.push_back(std::move(cell));
   }
@@ -106,7 +93,7 @@ void AppendTypedCell(std::string& out, const Document& document, const RowPatter
   pugi::xml_node paragraph = tc.child("w:p");
   InsertText(document, EndOfParagraph(paragraph), text,
              {wml::ParagraphMarkProperties(paragraph), std::nullopt});
-  out += Print(tc);
+  out += PrintNode(tc);
   scratch.remove_child(tc);
 }
 
@@ -229,10 +216,7 @@ std::vector<std::string> Document::SerializeInPieces() const {
   std::vector<std::string> pieces(1);
   pieces.front().reserve(xml_.size() + xml_.size() / 4);
   if (compactRows_ == 0) {
-    StringWriter writer;
-    writer.out = std::move(pieces.front());
-    dom_.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    pieces.front() = std::move(writer.out);
+    PrintPartTo(dom_, pieces.front());
   } else {
     PrintWithCompactRows(pieces);
   }

@@ -40,8 +40,6 @@ class Selection {
   // Font.Subscript: on or off for what is typed next at this selection.
   void SetSubscript(bool on);
 
-  bool IsCollapsed() const { return kind_ == Kind::kPoint || kind_ == Kind::kCompactPoint; }
-
  private:
   // The compact kinds stand in a compact row of a table (the document's own record of rows
   // added at a table's end): the whole cell, the point after its text, the new rows.

@@ -118,11 +118,7 @@ Point TypeOverCell(Document& document, pugi::xml_node tc, std::string_view text,
   }
   RemoveTypedOver(document, old, look);
 
-  const Point after =
-      InsertText(document, PointBefore(look), text, {look.child("w:rPr"), subscript});
-  const Point result{after.parent, look.next_sibling()};
-  look.parent().remove_child(look);
-  return result;
+  return TypeInPlaceOf(document, look, text, subscript);
 }
 
 }  // namespace docx

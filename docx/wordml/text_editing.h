@@ -106,5 +106,10 @@ Point StepRight(Point at);
 // it. Top-level tables among the nodes leave the document's index.
 void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& nodes,
                      pugi::xml_node text);
+// The end of typing over: the text goes before look, the run that carried the look of what was
+// typed over through its removal, and looks like it (subscript set or cleared when asked); look
+// then goes. Returns the point after the text.
+Point TypeInPlaceOf(Document& document, pugi::xml_node look, std::string_view text,
+                    std::optional<bool> subscript);
 
 }  // namespace docx

@@ -164,4 +164,13 @@ void RemoveTypedOver(Document& document, const std::vector<pugi::xml_node>& node
   RemoveKeepingMarks(&document, nodes, text);
 }
 
+Point TypeInPlaceOf(Document& document, pugi::xml_node look, std::string_view text,
+                    std::optional<bool> subscript) {
+  const Point after =
+      InsertText(document, PointBefore(look), text, {look.child("w:rPr"), subscript});
+  const Point result{after.parent, look.next_sibling()};
+  look.parent().remove_child(look);
+  return result;
+}
+
 }  // namespace docx
