@@ -1,6 +1,6 @@
 // The engine's front door: a template opened into its document, with the bookmarks of its
 // headers, footers and notes, and the filled document saved as a new package; the PDF copy of
-// a saved document. Callers reach the model (docx/wordml) through Document() and need nothing
+// a saved document. Callers reach the model (docx/wordml) through Model() and need nothing
 // else of the engine's inside.
 #pragma once
 

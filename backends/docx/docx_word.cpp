@@ -1,8 +1,6 @@
 #include "backends/docx/docx_word.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <optional>
 
 #include "docx/opened_template.h"
