@@ -40,6 +40,8 @@ std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
       return StopLine(e.line, e.where);
     case Kind::kParticular:
       return AtLine(e.line, i18n::Substitute(e.where, {text.Shown(e.value)}));
+    case Kind::kParticularNote:
+      return AtLine(e.line, Tr("note: %1", {i18n::Substitute(e.where, {text.Shown(e.value)})}));
   }
   return AtLine(e.line, e.where);
 }
@@ -106,6 +108,11 @@ std::vector<std::string> ParticularLines(const word::FillReport& report, const R
                            "given",
                            {std::to_string(count), dataPath}));
   return lines;
+}
+
+std::vector<std::string> ParticularNoteLines(const word::FillReport& report,
+                                             const ReportText& text) {
+  return FindingsOf(report, Kind::kParticularNote, text);
 }
 
 std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,

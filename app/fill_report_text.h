@@ -35,6 +35,11 @@ std::vector<std::string> UnplacedValueLines(const word::FillReport& report, cons
 std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
                                          const std::string& dataPath);
 
+// One line for each note on a particular that passes its check ("line 15: note: the SNILS
+// 98765432183 passes its check, but it is customarily written 987-654-321 83 (...)").
+std::vector<std::string> ParticularNoteLines(const word::FillReport& report,
+                                             const ReportText& text);
+
 // A checking run's last line: whether every value would find its place, and how many
 // particulars fail their checks.
 std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,

@@ -180,10 +180,11 @@ CheckResult RunCheck(const Program& program, const Options& options,
   }
   const std::string templatePath = TemplatePath(options.dataPath, fileNameCodePage);
   result.report = CheckFindingLines(report, outcome, {dataCodePage, fileNameCodePage});
-  // Each finding but a failing particular is a value without its place.
+  // Each finding but a particular's is a value without its place; a note is no finding.
+  const size_t notes = report.Count(word::FillReport::Kind::kParticularNote);
   const bool everyValuePlaced =
-      result.report.size() == report.Count(word::FillReport::Kind::kParticular);
-  result.status = result.report.empty() ? kExitFilled : kExitCheckFound;
+      result.report.size() == report.Count(word::FillReport::Kind::kParticular) + notes;
+  result.status = result.report.size() == notes ? kExitFilled : kExitCheckFound;
   result.report.push_back(CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath));
   return result;
 }
@@ -202,6 +203,9 @@ Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcom
   if (unplaced.status == kExitFilled && options.strict && !unplaced.lines.empty()) {
     unplaced.status = kExitUnplaced;
   }
+  // The notes on particulars that pass are told last and count as nothing.
+  const std::vector<std::string> notes = ParticularNoteLines(report, text);
+  unplaced.lines.insert(unplaced.lines.end(), notes.begin(), notes.end());
   return unplaced;
 }
 

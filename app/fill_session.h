@@ -46,8 +46,8 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
 
 // A checking run (--check): the fill on the engine's own copy of the template, which is never
 // written, and no Word is started. report holds what the fill would not put in place, one a
-// line, then the verdict, with status 0 or 1; or failure says why the check could not run, with
-// status 2, 3 or 4.
+// line, with the notes on particulars that pass (which make no status), then the verdict, with
+// status 0 or 1; or failure says why the check could not run, with status 2, 3 or 4.
 struct CheckResult {
   int status = 0;
   std::vector<std::string> report;
@@ -58,7 +58,8 @@ CheckResult RunCheck(const Program& program, const Options& options,
                      layouts::Today today);
 
 // The lines that report the values without a place and the particulars that fail their checks,
-// and the status that --strict makes of them.
+// and the status that --strict makes of them; then the notes on particulars that pass, which
+// make no status.
 struct Unplaced {
   std::vector<std::string> lines;
   int status;

@@ -79,6 +79,16 @@ run ru_RU.UTF-8 "$bin/housefill" --check "$work/snils.txt" 1
 expect 1 out "строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
 run ru_RU.UTF-8 "$bin/housefill" --strict "$work/snils.txt" 1
 expect 7 err "housefill: строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
+# A valid SNILS written with blanks, and an INN of zeros: a note that makes no status, and a
+# placeholder that fails.
+sed -e 's/^123-456-789 64\r$/123 456 789 64\r/' "$examples/house/house.txt" >"$work/note.txt"
+cp "$examples/house/house.doc" "$work/note.doc"
+run ru_RU.UTF-8 "$bin/housefill" --check "$work/note.txt" 1
+expect 0 out "строка 15: примечание: СНИЛС 123 456 789 64 проходит проверку, но обычно его записывают 123-456-789 64 (дефисы между группами, обычный пробел перед контрольным числом)"
+sed 's/^7701234560\r$/0000000000\r/' "$examples/flat/flat.txt" >"$work/zeros.txt"
+cp "$examples/flat/flat.doc" "$work/zeros.doc"
+run ru_RU.UTF-8 "$bin/flatfill" --check "$work/zeros.txt" 1
+expect 1 out "строка 5: 0000000000 — заполнитель из нулей, а не номер"
 
 # The system's text for a missing data file stays as it stands.
 run ru_RU.UTF-8 "$bin/housefill" --trace "$work/missing.txt" 1
