@@ -144,7 +144,7 @@ TEST(Check, NamesWhereTheFillWouldStopOrTheDataEnds) {
     std::string finding;
   } cases[] = {
       {"an integer line that is not one", badInteger,
-       "line 3: the fill would stop here: '" + Cp1251("один") + "' is not a valid integer value\n"},
+       "line 3: the fill would stop here: 'один' is not a valid integer value\n"},
       {"the data ends before the first section", heading,
        "the data ends early, before section #3\n"},
   };
