@@ -40,6 +40,18 @@ void ShowErrorBox(HWND owner, const std::string& message) {
   MessageBoxA(owner, message.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
 }
 
+// The Russian data files are written in Windows-1251; on a system whose ANSI code page is
+// another (an English Windows has 1252) their letters would be read as other letters, so the
+// run names the way out. Empty when --codepage is given or the ANSI code page is 1251.
+std::string CodePageNote(const Options& options) {
+  const UINT ansi = GetACP();
+  if (options.codePage || ansi == 1251) return {};
+  return Tr(
+      "note: the data file is read in the ANSI code page %1; a data file in Windows-1251 "
+      "needs --codepage=1251",
+      {std::to_string(ansi)});
+}
+
 // COM for the main thread, as a single-threaded apartment, for the life of the program.
 class ComApartment {
  public:
@@ -130,6 +142,8 @@ class Form1 {
       std::cout << program_.name << ": " << finished.notice << std::endl;
     for (const std::string& note : finished.notes)
       std::cerr << program_.name << ": " << note << "\n";
+    if (const std::string note = CodePageNote(options_); !note.empty())
+      std::cerr << program_.name << ": " << note << "\n";
     // The values that found no place go to standard error (there is no console to show them).
     const Unplaced unplaced =
         ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.fileNameCodePage);
@@ -212,10 +226,13 @@ int RunCheckFront(const Program& program, const Options& options, const text::Co
   std::string text;
   for (const std::string& line : check.report) text += line + "\n";
   if (!check.failure.empty()) text = ApplicationTitle() + ": " + check.failure + "\n";
+  std::string note = CodePageNote(options);
+  if (!note.empty()) note = ApplicationTitle() + ": " + note + "\n";
   if (HasStandardOutput()) {
+    std::cerr << note << std::flush;
     (check.failure.empty() ? std::cout : std::cerr) << text << std::flush;
   } else {
-    ShowReportWindow(ApplicationTitle(), text);
+    ShowReportWindow(ApplicationTitle(), note + text);
   }
   return check.status;
 }

@@ -348,10 +348,13 @@ PYTHON
     wait_for_stand_in_end
     unzip -p "$saved" word/document.xml | grep -qF "çäàíèå" ||
       fail "the data file was not read in the ANSI code page 1252"
+    grep -qF "housefill: note: the data file is read in the ANSI code page 1252; a data file in Windows-1251 needs --codepage=1251" \
+      "$work/stderr" || fail "no note names --codepage: $(cat "$work/stderr")"
     rm -f "$saved"
     : >"$log"
     LC_ALL=en_US.UTF-8 run_program housefill --codepage=1251 "$(winpath "$work/house.txt")" 1
     [ "$status" -eq 0 ] || fail "housefill --codepage=1251 ended with $status: $(cat "$work/stderr")"
+    ! grep -qF "needs --codepage" "$work/stderr" || fail "a note though --codepage is given"
     wait_for_stand_in_end
     [ -f "$saved" ] || fail "the stand-in saved no document"
     unzip -p "$saved" word/document.xml >"$work/document.xml"
