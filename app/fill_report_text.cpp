@@ -1,7 +1,6 @@
 #include "app/fill_report_text.h"
 
 #include "i18n/translation.h"
-#include "text/utf16.h"
 
 namespace app {
 namespace {
@@ -53,22 +52,7 @@ std::string ReportText::Quoted(const std::string& value) const {
 }
 
 std::string ReportText::Shown(const std::string& value) const {
-  std::string shown;
-  try {
-    std::u16string wide = data.ToUtf16(value);
-    bool cut = false;
-    if (wide.size() > maxCharacters) {
-      size_t keep = maxCharacters;
-      // Never half a surrogate pair.
-      if (text::IsHighSurrogate(wide[keep - 1])) --keep;
-      wide.resize(keep);
-      cut = true;
-    }
-    shown = console.FromUtf16(wide) + (cut ? "..." : "");
-  } catch (const std::exception&) {
-    shown = value.size() > maxCharacters ? value.substr(0, maxCharacters) + "..." : value;
-  }
-  return shown;
+  return text::ShownText(data, value, console, maxCharacters);
 }
 
 namespace {

@@ -18,7 +18,8 @@ struct ReportText {
   const text::CodePage& console;
   size_t maxCharacters = 40;
 
-  // The value in double quotes, shortened with "..."; bytes that do not convert stay as they are.
+  // The value in double quotes, shortened with "..."; what the console cannot show is
+  // escaped (text::ShownText).
   std::string Quoted(const std::string& value) const;
   // The same without the quotes.
   std::string Shown(const std::string& value) const;

@@ -5,6 +5,9 @@
 namespace datafile {
 namespace {
 
+// How much of a line that is no integer the message shows.
+constexpr size_t kShownCharacters = 40;
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -14,9 +17,11 @@ int HexDigit(char c) {
 
 }  // namespace
 
-int32_t ParseIntegerLine(std::string_view line) {
-  const auto fail = [line]() -> int32_t {
-    throw ConversionError("'" + std::string(line) + "' is not a valid integer value");
+int32_t ParseIntegerLine(std::string_view line, const text::CodePage& codePage) {
+  const auto fail = [&]() -> int32_t {
+    throw ConversionError(
+        "'" + text::ShownText(codePage, line, text::LocaleCodePage(), kShownCharacters) +
+        "' is not a valid integer value");
   };
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;

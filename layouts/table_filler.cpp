@@ -6,6 +6,7 @@
 #include "datafile/row_line.h"
 #include "datafile/section_search.h"
 #include "i18n/translation.h"
+#include "layouts/data_text.h"
 #include "layouts/fill_failure.h"
 #include "word/request_place.h"
 
@@ -59,7 +60,7 @@ bool FillTableSection(datafile::DataFile& data, word::WordConnection& word,
       const std::string& value = index < values.size() ? values[index] : std::string();
       guarded([&] {
         word.TableCellSelect(t, rows, column);
-        word.SelectionTypeText(codePage.ToUtf16(value));
+        word.SelectionTypeText(DocumentText(codePage, value));
       });
     }
     column = target.columns;

@@ -104,8 +104,11 @@ TEST(Check, ReportsMissingBookmarksTablesCellsAndDroppedPieces) {
   const auto section3 = std::find(lines.begin(), lines.end(), "#3");
   ASSERT_NE(section3, lines.end());
   const long rowLine = section3 - lines.begin() + 2;
-  *(section3 + 1) = "1;2;3;4;5;6;7;8";
+  *(section3 + 1) = "1;2;3;4;5;6;7;" + Cp1251("д") + "8";
   lines.insert(section3 + 2, "a;b;c;d;e;f");
+  // The data file's texts are shown in the console's character set (UTF-8 here), a byte that
+  // Windows-1251 does not define marked.
+  lines[3] = Cp1251("Иванов") + "\x98";
   const Folder folder(lines, GappyHouseTemplate());
 
   const FrontRun run = folder.Check();
@@ -113,10 +116,10 @@ TEST(Check, ReportsMissingBookmarksTablesCellsAndDroppedPieces) {
   EXPECT_EQ(run.err, "");
   const std::string at = "line " + std::to_string(rowLine) + ": ";
   for (const std::string& expected : {
-           std::string("line 4: the template has no bookmark \"KadUses\" for \""),
+           std::string("line 4: the template has no bookmark \"KadUses\" for \"Иванов<0x98>\"\n"),
            at + "table 2, row 1, column 5 is beyond the cells of its row\n",
            at + "table 2, row 1, column 6 is beyond the cells of its row\n",
-           at + "the row pieces beyond the columns of table 2 would be dropped: \"7;8\"\n",
+           at + "the row pieces beyond the columns of table 2 would be dropped: \"7;д8\"\n",
            std::string("the template has no table 4\n"),
            std::string("the template has no table 6\n"),
            std::string("the template has no bookmark \"Char1\""),
@@ -144,7 +147,7 @@ TEST(Check, NamesWhereTheFillWouldStopOrTheDataEnds) {
     std::string finding;
   } cases[] = {
       {"an integer line that is not one", badInteger,
-       "line 3: the fill would stop here: '" + Cp1251("один") + "' is not a valid integer value\n"},
+       "line 3: the fill would stop here: 'один' is not a valid integer value\n"},
       {"the data ends before the first section", heading,
        "the data ends early, before section #3\n"},
   };
