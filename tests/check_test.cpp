@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "app/exit_status.h"
@@ -388,7 +389,10 @@ struct AgreementCase {
 // the same stop on the same line with the same message (status 5 makes the check's 1, a failing
 // data file its 4), the same early end, and the same values without a place and particulars
 // that fail, up to the stop. What the check finds after it the fill never meets.
-void ExpectAgreement(const AgreementCase& c) {
+// What the pairs made the fill say, to show that they reach every kind of finding.
+enum class Said { kTemplate, kDataFile, kStop, kEarlyEnd, kNoBookmark, kDropped, kParticular };
+
+std::set<Said> ExpectAgreement(const AgreementCase& c) {
   const Pair pair(c.program, c.lines, c.templateBytes);
   if (c.withoutDataFile) fs::remove(pair.data.Path());
   const FrontRun fill = pair.Fill();
@@ -401,10 +405,17 @@ void ExpectAgreement(const AgreementCase& c) {
     EXPECT_EQ(check.err, fill.err);
     EXPECT_NE(fill.err.find(c.stop), std::string::npos) << fill.err;
     EXPECT_EQ(check.out, "");
-    return;
+    return {fill.status == app::kExitTemplate ? Said::kTemplate : Said::kDataFile};
   }
   const Told filled = FillTold(fill, c.program.name, pair.data.PathString());
   const Told checked = CheckTold(check);
+  std::set<Said> said;
+  for (const std::string& finding : filled.findings) {
+    said.insert(finding.find(": the template has no bookmark ") != std::string::npos
+                    ? Said::kNoBookmark
+                : finding.find(" are dropped: ") != std::string::npos ? Said::kDropped
+                                                                      : Said::kParticular);
+  }
   EXPECT_EQ(checked.stop, filled.stop) << check.out << "\n" << fill.err;
   EXPECT_EQ(checked.findings, filled.findings) << check.out << "\n" << fill.err;
   if (filled.stop) {
@@ -414,8 +425,10 @@ void ExpectAgreement(const AgreementCase& c) {
         << fill.err;
     EXPECT_TRUE(fill.status == app::kExitLayoutFailure || fill.status == app::kExitDataFile)
         << fill.err;
-    return;
+    said.insert(fill.status == app::kExitDataFile ? Said::kDataFile : Said::kStop);
+    return said;
   }
+  if (filled.earlyEnd) said.insert(Said::kEarlyEnd);
   EXPECT_EQ(c.stop, "") << fill.err;
   EXPECT_EQ(checked.earlyEnd, filled.earlyEnd) << check.out << "\n" << fill.err;
   EXPECT_EQ(fill.status, filled.findings.empty() ? app::kExitFilled : app::kExitUnplaced)
@@ -423,7 +436,12 @@ void ExpectAgreement(const AgreementCase& c) {
   EXPECT_EQ(check.status,
             filled.findings.empty() && !filled.earlyEnd ? app::kExitFilled : app::kExitCheckFound)
       << check.out;
+  return said;
 }
+
+const std::set<Said> kEverything = {Said::kTemplate,  Said::kDataFile,   Said::kStop,
+                                    Said::kEarlyEnd,  Said::kNoBookmark, Said::kDropped,
+                                    Said::kParticular};
 
 // The bundled example of a program and the pairs made from it. Each data mutation is made at the
 // lines where it tells most: the heading's first, third and last lines, each section marker and
@@ -431,6 +449,7 @@ void ExpectAgreement(const AgreementCase& c) {
 struct Example {
   const char* kind;
   const app::Program& program;
+  std::vector<size_t> particularLines;  // the lines of a SNILS, INN or OGRN
 };
 
 std::string ReplacedInPart(const std::string& templateBytes, const std::string& part,
@@ -506,12 +525,10 @@ std::vector<AgreementCase> GeneratedPairs(const Example& example) {
     add("section at line " + std::to_string(m + 1) + " missing",
         mutated([&](auto& l) { l.erase(l.begin() + m, l.begin() + next); }), doc);
   }
-  add("a SNILS mistyped", mutated([&](auto& l) {
-        for (std::string& line : l) {
-          if (line == "123-456-789 64" || line == "111-222-333 72") line.back() ^= 1;
-        }
-      }),
-      doc);
+  for (const size_t line : example.particularLines) {
+    add("the particular at line " + std::to_string(line) + " mistyped",
+        mutated([&](auto& l) { l[line - 1].back() ^= 1; }), doc, app::kExitUnplaced);
+  }
   add("KadInSNILS without its end", lines, WithoutBookmarkEnd(doc, "KadInSNILS"),
       app::kExitLayoutFailure, "has a start but no end");
   add("KadInSNILS without its end, and a line longer than 1 MiB after it",
@@ -575,21 +592,30 @@ std::vector<AgreementCase> CheckSuitePairs() {
 }
 
 TEST(Check, AgreesWithTheFillOnTheChecksOwnCases) {
+  std::set<Said> said;
   for (const AgreementCase& c : CheckSuitePairs()) {
     SCOPED_TRACE(c.name);
-    ExpectAgreement(c);
+    said.merge(ExpectAgreement(c));
   }
+  // The particulars of the test data pass.
+  std::set<Said> expected = kEverything;
+  expected.erase(Said::kParticular);
+  EXPECT_EQ(said, expected);
 }
 
 TEST(Check, AgreesWithTheFillOnEveryExampleAndItsMutations) {
   for (const Example& example :
-       {Example{"house", kHouseFill}, Example{"flat", kFlatFill}, Example{"object", kObjectFill}}) {
-    ExpectAgreement({std::string("the bundled ") + example.kind + " example", example.program,
-                     ExampleLines(example.kind), ExampleTemplate(example.kind), app::kExitFilled});
+       {Example{"house", kHouseFill, {15}}, Example{"flat", kFlatFill, {5, 6, 15}},
+        Example{"object", kObjectFill, {12}}}) {
+    std::set<Said> said = ExpectAgreement({std::string("the bundled ") + example.kind + " example",
+                                           example.program, ExampleLines(example.kind),
+                                           ExampleTemplate(example.kind), app::kExitFilled});
+    EXPECT_EQ(said, std::set<Said>{}) << example.kind;
     for (const AgreementCase& c : GeneratedPairs(example)) {
       SCOPED_TRACE(c.name);
-      ExpectAgreement(c);
+      said.merge(ExpectAgreement(c));
     }
+    EXPECT_EQ(said, kEverything) << example.kind;
   }
 }
 
