@@ -25,8 +25,10 @@ struct ReportText {
   std::string Shown(const std::string& value) const;
 };
 
-// One line for each value whose bookmark the template lacks, then the summary ("3 values of
-// plan.txt found no bookmark in plan.doc"); nothing when every value found its bookmark.
+// One line for each value whose bookmark the template lacks and for each row line whose pieces
+// beyond its table's columns are dropped, in the order the fill met them, then the summary that
+// counts both ("3 values of plan.txt found no bookmark in plan.doc"); nothing when every value
+// found its place.
 std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
                                             const std::string& dataPath,
                                             const std::string& templatePath);

@@ -173,7 +173,9 @@ CheckResult RunCheck(const Program& program, const Options& options,
   word::CheckWord check(fileNameCodePage, report);
   RunEnvironment env{check, dataCodePage, fileNameCodePage, [] {}, std::move(today), &report};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
-  if (outcome.status == kExitTemplate || outcome.status == kExitDataFile) {
+  // A data file that fails once the fill reads it is where the fill stops: what was found
+  // before stays in the report.
+  if (outcome.status == kExitTemplate || (outcome.status == kExitDataFile && !outcome.layoutRan)) {
     result.status = outcome.status;
     result.failure = outcome.message;
     return result;
@@ -185,6 +187,11 @@ CheckResult RunCheck(const Program& program, const Options& options,
   const bool everyValuePlaced =
       result.report.size() == report.Count(word::FillReport::Kind::kParticular) + notes;
   result.status = result.report.size() == notes ? kExitFilled : kExitCheckFound;
+  // The status is the data file's when the fill would meet its failure first, before any
+  // refused request.
+  if (outcome.status == kExitDataFile && report.Count(word::FillReport::Kind::kRefused) == 0) {
+    result.status = kExitDataFile;
+  }
   result.report.push_back(CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath));
   return result;
 }

@@ -1,7 +1,8 @@
 // What a fill did not put in place, gathered while it runs and reported when it ends: values
-// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, the
-// requests that the document refuses, row pieces beyond the columns typed, and where the data
-// ended early; and the particulars that fail their checks, or pass with a note, in every fill.
+// whose bookmark the template lacks, row pieces beyond the columns typed and, in a checking
+// fill, tables and cells the template lacks, the requests that the document refuses, and where
+// the data ended early; and the particulars that fail their checks, or pass with a note, in every
+// fill.
 #pragma once
 
 #include <cstddef>

@@ -129,6 +129,8 @@ void DocxWord::DocumentsOpen(std::u16string_view fileName) {
     for (const std::string& part : StoryParts(*package)) {
       document->AddStoryPart(part, package->ReadPart(part));
     }
+    // What the save will read of the template is judged now, while it can still be refused.
+    docx::RequireChangeableKind(*package, document->BudgetLeft());
     selection_ = std::make_unique<docx::Selection>(*document);
     document_ = std::move(document);
     package_ = std::move(package);

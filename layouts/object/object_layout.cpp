@@ -9,6 +9,7 @@
 #include "layouts/data_text.h"
 #include "layouts/fill_failure.h"
 #include "layouts/layout_steps.h"
+#include "layouts/table_filler.h"
 
 namespace layouts::object {
 namespace {
@@ -101,6 +102,9 @@ void FillMpRow(FillContext& fill, const std::string& rowLine) {
     messages();
     w.SelectionTypeText(value(3));
   });
+  if (fill.report != nullptr) {
+    NoteDroppedPieces(*fill.report, rowLine, 3, i18n::Tr("the table of the bookmark \"Mp\""));
+  }
 }
 
 std::string_view Trimmed(std::string_view entry) {
