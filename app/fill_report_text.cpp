@@ -1,7 +1,9 @@
 #include "app/fill_report_text.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "i18n/translation.h"
-#include "text/utf16.h"
 
 namespace app {
 namespace {
@@ -19,7 +21,11 @@ std::string StopLine(long line, const std::string& failure) {
   return AtLine(line, Tr("the fill would stop here: %1", {failure}));
 }
 
-std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
+// A finding as a checking run tells it, or as a fill tells what it did.
+enum class Mood { kWould, kDid };
+
+std::string Finding(const word::FillReport::Entry& e, const ReportText& text,
+                    Mood mood = Mood::kWould) {
   switch (e.kind) {
     case Kind::kNoBookmark:
       if (e.value.empty()) {
@@ -32,6 +38,10 @@ std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
     case Kind::kShortRow:
       return AtLine(e.line, Tr("%1 is beyond the cells of its row", {e.where}));
     case Kind::kDroppedPieces:
+      if (mood == Mood::kDid) {
+        return AtLine(e.line, Tr("the row pieces beyond the columns of %1 are dropped: %2",
+                                 {e.where, text.Quoted(e.value)}));
+      }
       return AtLine(e.line, Tr("the row pieces beyond the columns of %1 would be dropped: %2",
                                {e.where, text.Quoted(e.value)}));
     case Kind::kEarlyEnd:
@@ -40,6 +50,8 @@ std::string Finding(const word::FillReport::Entry& e, const ReportText& text) {
       return StopLine(e.line, e.where);
     case Kind::kParticular:
       return AtLine(e.line, i18n::Substitute(e.where, {text.Shown(e.value)}));
+    case Kind::kParticularNote:
+      return AtLine(e.line, Tr("note: %1", {i18n::Substitute(e.where, {text.Shown(e.value)})}));
   }
   return AtLine(e.line, e.where);
 }
@@ -51,34 +63,47 @@ std::string ReportText::Quoted(const std::string& value) const {
 }
 
 std::string ReportText::Shown(const std::string& value) const {
-  std::string shown;
-  try {
-    std::u16string wide = data.ToUtf16(value);
-    bool cut = false;
-    if (wide.size() > maxCharacters) {
-      size_t keep = maxCharacters;
-      // Never half a surrogate pair.
-      if (text::IsHighSurrogate(wide[keep - 1])) --keep;
-      wide.resize(keep);
-      cut = true;
-    }
-    shown = console.FromUtf16(wide) + (cut ? "..." : "");
-  } catch (const std::exception&) {
-    shown = value.size() > maxCharacters ? value.substr(0, maxCharacters) + "..." : value;
-  }
-  return shown;
+  return text::ShownText(data, value, console, maxCharacters);
 }
 
 namespace {
 
-// The report's entries of one kind, a line each.
-std::vector<std::string> FindingsOf(const word::FillReport& report, Kind kind,
-                                    const ReportText& text) {
+// The report's entries of the kinds given, a line each, as a fill tells them, in the order met.
+std::vector<std::string> FindingsOf(const word::FillReport& report,
+                                    std::initializer_list<Kind> kinds, const ReportText& text) {
   std::vector<std::string> lines;
   for (const word::FillReport::Entry& e : report.Entries()) {
-    if (e.kind == kind) lines.push_back(Finding(e, text));
+    if (std::find(kinds.begin(), kinds.end(), e.kind) != kinds.end()) {
+      lines.push_back(Finding(e, text, Mood::kDid));
+    }
   }
   return lines;
+}
+
+// How many values found no bookmark and how many row lines lost pieces beyond their table's
+// columns, in one line.
+std::string UnplacedSummary(size_t values, size_t rowLines, const std::string& dataPath,
+                            const std::string& templatePath) {
+  const std::string rows = std::to_string(rowLines);
+  if (values == 0) {
+    return rowLines == 1 ? Tr("the pieces of 1 row line of %1 beyond the columns of its table in "
+                              "%2 are dropped",
+                              {dataPath, templatePath})
+                         : Tr("the pieces of %1 row lines of %2 beyond the columns of their "
+                              "tables in %3 are dropped",
+                              {rows, dataPath, templatePath});
+  }
+  const std::string noBookmark =
+      values == 1 ? Tr("1 value of %1 found no bookmark in %2", {dataPath, templatePath})
+                  : Tr("%1 values of %2 found no bookmark in %3",
+                       {std::to_string(values), dataPath, templatePath});
+  if (rowLines == 0) return noBookmark;
+  return rowLines == 1
+             ? Tr("%1, and the pieces of 1 row line beyond the columns of its table are dropped",
+                  {noBookmark})
+             : Tr("%1, and the pieces of %2 row lines beyond the columns of their tables are "
+                  "dropped",
+                  {noBookmark, rows});
 }
 
 }  // namespace
@@ -86,18 +111,17 @@ std::vector<std::string> FindingsOf(const word::FillReport& report, Kind kind,
 std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
                                             const std::string& dataPath,
                                             const std::string& templatePath) {
-  std::vector<std::string> lines = FindingsOf(report, Kind::kNoBookmark, text);
+  std::vector<std::string> lines =
+      FindingsOf(report, {Kind::kNoBookmark, Kind::kDroppedPieces}, text);
   if (lines.empty()) return lines;
-  const size_t count = lines.size();
-  lines.push_back(count == 1 ? Tr("1 value of %1 found no bookmark in %2", {dataPath, templatePath})
-                             : Tr("%1 values of %2 found no bookmark in %3",
-                                  {std::to_string(count), dataPath, templatePath}));
+  lines.push_back(UnplacedSummary(report.Count(Kind::kNoBookmark),
+                                  report.Count(Kind::kDroppedPieces), dataPath, templatePath));
   return lines;
 }
 
 std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
                                          const std::string& dataPath) {
-  std::vector<std::string> lines = FindingsOf(report, Kind::kParticular, text);
+  std::vector<std::string> lines = FindingsOf(report, {Kind::kParticular}, text);
   if (lines.empty()) return lines;
   const size_t count = lines.size();
   lines.push_back(count == 1
@@ -106,6 +130,11 @@ std::vector<std::string> ParticularLines(const word::FillReport& report, const R
                            "given",
                            {std::to_string(count), dataPath}));
   return lines;
+}
+
+std::vector<std::string> ParticularNoteLines(const word::FillReport& report,
+                                             const ReportText& text) {
+  return FindingsOf(report, {Kind::kParticularNote}, text);
 }
 
 std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,
@@ -139,7 +168,9 @@ std::vector<std::string> CheckFindingLines(const word::FillReport& report,
   std::vector<std::string> lines;
   for (const word::FillReport::Entry& e : report.Entries()) lines.push_back(Finding(e, text));
   if (outcome.status != 0) {
-    lines.push_back(StopLine(outcome.lastLine, outcome.cause));
+    // A data file that fails to close has no line of its own to blame: its message says it all.
+    lines.push_back(
+        StopLine(outcome.lastLine, outcome.cause.empty() ? outcome.message : outcome.cause));
   } else if (outcome.earlyStop && report.Count(Kind::kEarlyEnd) == 0) {
     lines.push_back(AtLine(outcome.lastLine, Tr("the data ends early")));
   }

@@ -18,14 +18,17 @@ struct ReportText {
   const text::CodePage& console;
   size_t maxCharacters = 40;
 
-  // The value in double quotes, shortened with "..."; bytes that do not convert stay as they are.
+  // The value in double quotes, shortened with "..."; what the console cannot show is
+  // escaped (text::ShownText).
   std::string Quoted(const std::string& value) const;
   // The same without the quotes.
   std::string Shown(const std::string& value) const;
 };
 
-// One line for each value whose bookmark the template lacks, then the summary ("3 values of
-// plan.txt found no bookmark in plan.doc"); nothing when every value found its bookmark.
+// One line for each value whose bookmark the template lacks and for each row line whose pieces
+// beyond its table's columns are dropped, in the order the fill met them, then the summary that
+// counts both ("3 values of plan.txt found no bookmark in plan.doc"); nothing when every value
+// found its place.
 std::vector<std::string> UnplacedValueLines(const word::FillReport& report, const ReportText& text,
                                             const std::string& dataPath,
                                             const std::string& templatePath);
@@ -34,6 +37,11 @@ std::vector<std::string> UnplacedValueLines(const word::FillReport& report, cons
 // its check number (it would be 07)"), then the summary; nothing when every one passes.
 std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
                                          const std::string& dataPath);
+
+// One line for each note on a particular that passes its check ("line 15: note: the SNILS
+// 98765432183 passes its check, but it is customarily written 987-654-321 83 (...)").
+std::vector<std::string> ParticularNoteLines(const word::FillReport& report,
+                                             const ReportText& text);
 
 // A checking run's last line: whether every value would find its place, and how many
 // particulars fail their checks.

@@ -183,17 +183,25 @@ CheckResult RunCheck(const Program& program, const Options& options,
   word::CheckWord check(fileNameCodePage, report);
   RunEnvironment env{check, dataCodePage, fileNameCodePage, [] {}, std::move(today), &report};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
-  if (outcome.status == kExitTemplate || outcome.status == kExitDataFile) {
+  // A data file that fails once the fill reads it is where the fill stops: what was found
+  // before stays in the report.
+  if (outcome.status == kExitTemplate || (outcome.status == kExitDataFile && !outcome.layoutRan)) {
     result.status = outcome.status;
     result.failure = outcome.message;
     return result;
   }
   const std::string templatePath = TemplatePath(options.dataPath, fileNameCodePage);
   result.report = CheckFindingLines(report, outcome, {dataCodePage, fileNameCodePage});
-  // Each finding but a failing particular is a value without its place.
+  // Each finding but a particular's is a value without its place; a note is no finding.
+  const size_t notes = report.Count(word::FillReport::Kind::kParticularNote);
   const bool everyValuePlaced =
-      result.report.size() == report.Count(word::FillReport::Kind::kParticular);
-  result.status = result.report.empty() ? kExitFilled : kExitCheckFound;
+      result.report.size() == report.Count(word::FillReport::Kind::kParticular) + notes;
+  result.status = result.report.size() == notes ? kExitFilled : kExitCheckFound;
+  // The status is the data file's when the fill would meet its failure first, before any
+  // refused request.
+  if (outcome.status == kExitDataFile && report.Count(word::FillReport::Kind::kRefused) == 0) {
+    result.status = kExitDataFile;
+  }
   result.report.push_back(CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath));
   return result;
 }
@@ -212,6 +220,9 @@ Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcom
   if (unplaced.status == kExitFilled && options.strict && !unplaced.lines.empty()) {
     unplaced.status = kExitUnplaced;
   }
+  // The notes on particulars that pass are told last and count as nothing.
+  const std::vector<std::string> notes = ParticularNoteLines(report, text);
+  unplaced.lines.insert(unplaced.lines.end(), notes.begin(), notes.end());
   return unplaced;
 }
 

@@ -49,8 +49,11 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
 
 // A checking run (--check): the fill on the engine's own copy of the template, which is never
 // written, and no Word is started. report holds what the fill would not put in place, one a
-// line, then the verdict, with status 0 or 1; or failure says why the check could not run, with
-// status 2, 3 or 4.
+// line in the order the fill meets it, with the notes on particulars that pass (which make no
+// status), then the verdict, with status 0 or 1; status 4 when the data file fails while it is
+// read before the fill would stop anywhere else (that failure is the report's last finding). Or
+// failure says why the check could not run, with status 2, 3 or 4 (the data file cannot be
+// opened).
 struct CheckResult {
   int status = 0;
   std::vector<std::string> report;
@@ -61,7 +64,8 @@ CheckResult RunCheck(const Program& program, const Options& options,
                      layouts::Today today);
 
 // The lines that report the values without a place and the particulars that fail their checks,
-// and the status that --strict makes of them.
+// and the status that --strict makes of them; then the notes on particulars that pass, which
+// make no status.
 struct Unplaced {
   std::vector<std::string> lines;
   int status;

@@ -33,7 +33,8 @@ std::string UsageText(const Program& program) {
          "                     (same name, \".pdf\"; made by LibreOffice; not on Windows)\n"
          "  --force            let the embedded engine replace an existing output\n"
          "  --pipe=NAME        the UNO pipe of LibreOffice Writer\n"
-         "  --codepage=NAME    the data file's code page (default WINDOWS-1251)\n"
+         "  --codepage=NAME    the data file's code page (default WINDOWS-1251; on Windows\n"
+         "                     the ANSI code page, and also a number such as 1251)\n"
          "  --help             show this text\n"
          "  --version          show the version\n"
          "  --                 what follows is arguments, not options\n");

@@ -40,6 +40,18 @@ void ShowErrorBox(HWND owner, const std::string& message) {
   MessageBoxA(owner, message.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
 }
 
+// The Russian data files are written in Windows-1251; on a system whose ANSI code page is
+// another (an English Windows has 1252) their letters would be read as other letters, so the
+// run names the way out. Empty when --codepage is given or the ANSI code page is 1251.
+std::string CodePageNote(const Options& options) {
+  const UINT ansi = GetACP();
+  if (options.codePage || ansi == 1251) return {};
+  return Tr(
+      "note: the data file is read in the ANSI code page %1; a data file in Windows-1251 "
+      "needs --codepage=1251",
+      {std::to_string(ansi)});
+}
+
 // COM for the main thread, as a single-threaded apartment, for the life of the program.
 class ComApartment {
  public:
@@ -61,7 +73,7 @@ class Form1 {
   // The backend's document, when it is the embedded engine's, is written to outputPath after
   // each run that started the layout.
   Form1(const Program& program, const Options& options, Backend& backend,
-        const text::CodePage& codePage, std::string outputPath)
+        const text::CodePage& codePage, const text::CodePage& ansi, std::string outputPath)
       : program_(program),
         options_(options),
         request_{options.dataPath, options.optionFlag},
@@ -69,7 +81,7 @@ class Form1 {
         outputPath_(std::move(outputPath)),
         env_{*backend.word,
              codePage,
-             codePage,
+             ansi,
              [this] { ProcessMessages(); },
              [&codePage] { return TodayShortDate(codePage); },
              &report_} {}
@@ -130,9 +142,11 @@ class Form1 {
       std::cout << program_.name << ": " << finished.notice << std::endl;
     for (const std::string& note : finished.notes)
       std::cerr << program_.name << ": " << note << "\n";
+    if (const std::string note = CodePageNote(options_); !note.empty())
+      std::cerr << program_.name << ": " << note << "\n";
     // The values that found no place go to standard error (there is no console to show them).
     const Unplaced unplaced =
-        ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.codePage);
+        ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.fileNameCodePage);
     for (const std::string& line : unplaced.lines)
       std::cerr << program_.name << ": " << line << "\n";
     std::cerr.flush();
@@ -207,15 +221,18 @@ class Form1 {
 // standard output and the failure to standard error when they reach someone; a program started
 // from Explorer shows either in a window of its own.
 int RunCheckFront(const Program& program, const Options& options, const text::CodePage& codePage) {
-  const CheckResult check = RunCheck(program, options, codePage, codePage,
+  const CheckResult check = RunCheck(program, options, codePage, text::LocaleCodePage(),
                                      [&codePage] { return TodayShortDate(codePage); });
   std::string text;
   for (const std::string& line : check.report) text += line + "\n";
   if (!check.failure.empty()) text = ApplicationTitle() + ": " + check.failure + "\n";
+  std::string note = CodePageNote(options);
+  if (!note.empty()) note = ApplicationTitle() + ": " + note + "\n";
   if (HasStandardOutput()) {
+    std::cerr << note << std::flush;
     (check.failure.empty() ? std::cout : std::cerr) << text << std::flush;
   } else {
-    ShowReportWindow(ApplicationTitle(), text);
+    ShowReportWindow(ApplicationTitle(), note + text);
   }
   return check.status;
 }
@@ -225,21 +242,26 @@ int RunCheckFront(const Program& program, const Options& options, const text::Co
 int RunWindowsFront(const Program& program) {
   i18n::UseUserLanguage();
   ComApartment apartment;
-  const text::CodePage codePage(text::CodePage::DefaultName());
+  // The command line, the file names and the messages are in the ANSI code page; the data file
+  // is too unless --codepage names its own.
+  const text::CodePage& ansi = text::LocaleCodePage();
   Options options;
   Backend backend;
+  std::unique_ptr<text::CodePage> codePage;
   try {
     options = ParseOptions(SplitCommandLine(GetCommandLineA()));
-    if (options.codePage) {
-      throw UsageError(
-          Tr("--codepage is not available on Windows: data files are read in the system's ANSI "
-             "code page"));
+    if (!options.help && !options.version) {
+      codePage = std::make_unique<text::CodePage>(
+          options.codePage.value_or(text::CodePage::DefaultName()));
     }
     if (!options.help && !options.version && !options.check) {
-      backend = MakeBackend(options, codePage);
+      backend = MakeBackend(options, ansi);
     }
   } catch (const UsageError& e) {
     ShowErrorBox(nullptr, Tr("%1 (see --help)", {e.what()}));
+    return kExitUsage;
+  } catch (const text::CodePageError& e) {
+    ShowErrorBox(nullptr, e.what());
     return kExitUsage;
   }
   if (options.help || options.version) {
@@ -248,7 +270,7 @@ int RunWindowsFront(const Program& program) {
     MessageBoxA(nullptr, text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONINFORMATION);
     return kExitFilled;
   }
-  if (options.check) return RunCheckFront(program, options, codePage);
+  if (options.check) return RunCheckFront(program, options, *codePage);
   if (!apartment.Ok()) {
     ShowErrorBox(nullptr, Tr("COM cannot be initialised for the main thread"));
     return kExitTemplate;
@@ -257,8 +279,8 @@ int RunWindowsFront(const Program& program) {
   int status = kExitFilled;
   {
     Form1 form(
-        program, options, backend, codePage,
-        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath, codePage))));
+        program, options, backend, *codePage, ansi,
+        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath, ansi))));
     if (!form.Create()) {
       ShowErrorBox(nullptr, Tr("the main window cannot be created"));
       return kExitTemplate;

@@ -8,9 +8,18 @@ namespace datafile {
 
 using text::HexDigit;
 
-int32_t ParseIntegerLine(std::string_view line) {
-  const auto fail = [line]() -> int32_t {
-    throw ConversionError("'" + std::string(line) + "' is not a valid integer value");
+namespace {
+
+// How much of a line that is no integer the message shows.
+constexpr size_t kShownCharacters = 40;
+
+}  // namespace
+
+int32_t ParseIntegerLine(std::string_view line, const text::CodePage& codePage) {
+  const auto fail = [&]() -> int32_t {
+    throw ConversionError(
+        "'" + text::ShownText(codePage, line, text::LocaleCodePage(), kShownCharacters) +
+        "' is not a valid integer value");
   };
   size_t i = 0;
   while (i < line.size() && line[i] == ' ') ++i;

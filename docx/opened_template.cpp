@@ -53,6 +53,8 @@ OpenedTemplate::OpenedTemplate(const std::string& path, const PackageLimits& lim
   for (const std::string& part : StoryParts(*package)) {
     document->AddStoryPart(part, package->ReadPart(part));
   }
+  // What the save will read of the template is judged now, while it can still be refused.
+  RequireChangeableKind(*package, document->BudgetLeft());
   document_ = std::move(document);
   package_ = std::move(package);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "layouts/data_text.h"
 #include "layouts/fill_failure.h"
 
 namespace layouts {
@@ -11,7 +12,7 @@ bool InsertIntoBookmarkName(word::WordConnection& word, const text::CodePage& co
   return AtBookmark(name, [&] {
     const std::u16string wideName = codePage.ToUtf16(name);
     if (!word.BookmarksExists(wideName)) return false;
-    const std::u16string wideText = codePage.ToUtf16(text);
+    const std::u16string wideText = DocumentText(codePage, text);
     if (how == BookmarkWrite::kInsertAfter) {
       word.BookmarkRangeInsertAfter(wideName, wideText);
     } else {

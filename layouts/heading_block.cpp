@@ -55,7 +55,7 @@ RememberedTexts FillHeadingLines1To17(FillContext& fill, OtherParty otherParty) 
   WriteToday(fill, "Date2");
   InsertAfterBookmark(fill, "ViewWork", ReadValueLine(fill));
 
-  const int32_t party = datafile::ParseIntegerLine(ReadValueLine(fill));
+  const int32_t party = datafile::ParseIntegerLine(ReadValueLine(fill), fill.codePage);
   if (party == 1) {
     FillPerson(fill, otherParty);
   } else {

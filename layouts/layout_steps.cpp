@@ -4,6 +4,7 @@
 #include "i18n/translation.h"
 #include "layouts/bookmark_filling.h"
 #include "layouts/table_filler.h"
+#include "text/code_page.h"
 
 namespace layouts {
 
@@ -28,12 +29,14 @@ void InsertParticular(FillContext& fill, std::string_view bookmark, ParticularKi
 
 void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value,
                          std::optional<long> line) {
-  if (fill.report == nullptr || value.empty() || value == "-") return;
-  if (const std::optional<ParticularFailure> failure = CheckParticular(kind, value)) {
-    fill.report->AddAtLine(line.value_or(fill.data.LineNumber()),
-                           word::FillReport::Kind::kParticular,
-                           ParticularFailureText(*failure, "%1"), std::string(value));
-  }
+  if (fill.report == nullptr) return;
+  const std::optional<ParticularFinding> finding =
+      CheckParticular(kind, text::Utf16ToUtf8(fill.codePage.ToUtf16(value)));
+  if (!finding) return;
+  fill.report->AddAtLine(line.value_or(fill.data.LineNumber()),
+                         finding->IsNote() ? word::FillReport::Kind::kParticularNote
+                                           : word::FillReport::Kind::kParticular,
+                         ParticularFindingText(*finding, "%1"), std::string(value));
 }
 
 void NoteNoBookmark(FillContext& fill, std::string_view bookmark, std::string_view text) {

@@ -18,12 +18,12 @@ const std::string& ReadValueLine(FillContext& fill);
 // Inserts text after the bookmark (house and flat), or writes nothing when it is missing.
 void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
 // Inserts a particular after its bookmark, as InsertAfterBookmark, and notes in the fill's
-// report when it fails the check of its kind. The value stands as given either way.
+// report what the check of its kind finds. The value stands as given either way.
 void InsertParticular(FillContext& fill, std::string_view bookmark, ParticularKind kind,
                       std::string_view text);
 // Notes in the fill's report a particular of the data file that fails the check of its kind,
-// at the data line it was read from (the current one unless given); an empty value or a dash
-// (nothing given) is not checked.
+// or passes it with a note, at the data line it was read from (the current one unless given);
+// a value that gives none (empty, blanks, a dash) is not checked.
 void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value,
                          std::optional<long> line = std::nullopt);
 // Notes in the fill's report a text that found no place, because its bookmark is missing.

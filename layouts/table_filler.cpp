@@ -6,16 +6,14 @@
 #include "datafile/row_line.h"
 #include "datafile/section_search.h"
 #include "i18n/translation.h"
+#include "layouts/data_text.h"
 #include "layouts/fill_failure.h"
 #include "word/request_place.h"
 
 namespace layouts {
-namespace {
 
-// The pieces of a row line that no column receives, joined as the line has them.
-void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine,
-                       const TableTarget& target) {
-  const size_t columns = static_cast<size_t>(target.columns);
+void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine, size_t columns,
+                       std::string where) {
   const auto pieces = datafile::SplitRowLine(rowLine, SIZE_MAX);
   if (pieces.size() <= columns) return;
   std::string dropped;
@@ -23,11 +21,8 @@ void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine,
     if (i > columns) dropped += ';';
     dropped += pieces[i];
   }
-  report.Add(word::FillReport::Kind::kDroppedPieces, word::TablePlace(target.table),
-             std::move(dropped));
+  report.Add(word::FillReport::Kind::kDroppedPieces, std::move(where), std::move(dropped));
 }
-
-}  // namespace
 
 bool FillTableSection(datafile::DataFile& data, word::WordConnection& word,
                       const text::CodePage& codePage, const TableTarget& target,
@@ -49,7 +44,10 @@ bool FillTableSection(datafile::DataFile& data, word::WordConnection& word,
     column = 1;
     guarded([&] { word.TableCellSelect(t, rows, 1); });
     const auto values = datafile::SplitRowLine(data.CurrentLine(), target.cellValueCount);
-    if (report != nullptr) NoteDroppedPieces(*report, data.CurrentLine(), target);
+    if (report != nullptr) {
+      NoteDroppedPieces(*report, data.CurrentLine(), static_cast<size_t>(target.columns),
+                        word::TablePlace(t));
+    }
 
     row = 0;
     rows = guarded([&] { return word.TableRowsCount(t); });
@@ -59,7 +57,7 @@ bool FillTableSection(datafile::DataFile& data, word::WordConnection& word,
       const std::string& value = index < values.size() ? values[index] : std::string();
       guarded([&] {
         word.TableCellSelect(t, rows, column);
-        word.SelectionTypeText(codePage.ToUtf16(value));
+        word.SelectionTypeText(DocumentText(codePage, value));
       });
     }
     column = target.columns;

@@ -26,4 +26,9 @@ bool FillTableSection(datafile::DataFile& data, word::WordConnection& word,
                       const text::CodePage& codePage, const TableTarget& target,
                       word::FillReport* report = nullptr);
 
+// Notes in the report the pieces of a row line after its first columns, which no column
+// receives, joined as the line has them; where names the table. Nothing when there are none.
+void NoteDroppedPieces(word::FillReport& report, std::string_view rowLine, size_t columns,
+                       std::string where);
+
 }  // namespace layouts

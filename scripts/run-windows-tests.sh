@@ -10,10 +10,13 @@ bash scripts/build-windows.sh
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 bash scripts/apt-install.sh wine64 wine xvfb xauth xdotool imagemagick locales unzip
-# Wine takes the ANSI code page from the locale: ru_RU.UTF-8 gives 1251.
-if ! locale -a 2>/dev/null | grep -qx 'ru_RU.utf8'; then
-  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-fi
+# Wine takes the ANSI code page from the locale: ru_RU.UTF-8 gives 1251, en_US.UTF-8 (an English
+# Windows) 1252.
+for name in ru_RU en_US; do
+  if ! locale -a 2>/dev/null | grep -qx "$name.utf8"; then
+    $sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  fi
+done
 
 # The documents of the stand-in are compared with those of the console programs, which build
 # with what the native tests need; the Wine cases also run python3.

@@ -11,7 +11,9 @@
 namespace {
 
 using datafile::DataFile;
+using testing_support::Cp1251;
 using testing_support::TempFile;
+using testing_support::Windows1251;
 using Lines = std::vector<std::string>;
 
 // Every line the reader gives up to the end of data, and whether each read left data.
@@ -170,19 +172,30 @@ TEST(IntegerLine, AcceptsWhatTheProgramsAlwaysAccepted) {
       {"$7FFFFFFF", INT32_MAX},
   };
   for (const auto& [line, value] : cases)
-    EXPECT_EQ(datafile::ParseIntegerLine(line), value) << line;
+    EXPECT_EQ(datafile::ParseIntegerLine(line, Windows1251()), value) << line;
 }
 
 TEST(IntegerLine, RefusesEverythingElse) {
   for (const char* line :
        {"", " ", "1 ", "one", "+", "-", "$", "0x", "1.0", "+-1", "\t1", "2147483648", "-2147483649",
         "$100000000", "$G", "1e3", "99999999999999999999"}) {
-    EXPECT_THROW(datafile::ParseIntegerLine(line), datafile::ConversionError) << '"' << line << '"';
+    EXPECT_THROW(datafile::ParseIntegerLine(line, Windows1251()), datafile::ConversionError)
+        << '"' << line << '"';
   }
-  try {
-    datafile::ParseIntegerLine("one");
-  } catch (const datafile::ConversionError& e) {
-    EXPECT_STREQ(e.what(), "'one' is not a valid integer value");
+  // The line is shown in the messages' character set, whatever the data file's.
+  const std::pair<std::string, std::string> shown[] = {
+      {"one", "'one' is not a valid integer value"},
+      {Cp1251("один"), "'один' is not a valid integer value"},
+      {std::string(50, '7') + "x",
+       "'" + std::string(40, '7') + "...' is not a valid integer value"},
+  };
+  for (const auto& [line, message] : shown) {
+    try {
+      datafile::ParseIntegerLine(line, Windows1251());
+      ADD_FAILURE() << line;
+    } catch (const datafile::ConversionError& e) {
+      EXPECT_EQ(e.what(), text::LocaleCodePage().FromUtf8(message));
+    }
   }
 }
 

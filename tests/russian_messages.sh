@@ -79,6 +79,38 @@ run ru_RU.UTF-8 "$bin/housefill" --check "$work/snils.txt" 1
 expect 1 out "строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
 run ru_RU.UTF-8 "$bin/housefill" --strict "$work/snils.txt" 1
 expect 7 err "housefill: строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
+# A valid SNILS written with blanks, and an INN of zeros: a note that makes no status, and a
+# placeholder that fails.
+sed -e 's/^123-456-789 64\r$/123 456 789 64\r/' "$examples/house/house.txt" >"$work/note.txt"
+cp "$examples/house/house.doc" "$work/note.doc"
+run ru_RU.UTF-8 "$bin/housefill" --check "$work/note.txt" 1
+expect 0 out "строка 15: примечание: СНИЛС 123 456 789 64 проходит проверку, но обычно его записывают 123-456-789 64 (дефисы между группами, обычный пробел перед контрольным числом)"
+sed 's/^7701234560\r$/0000000000\r/' "$examples/flat/flat.txt" >"$work/zeros.txt"
+cp "$examples/flat/flat.doc" "$work/zeros.doc"
+run ru_RU.UTF-8 "$bin/flatfill" --check "$work/zeros.txt" 1
+expect 1 out "строка 5: 0000000000 — заполнитель из нулей, а не номер"
+
+# The data file's own text in a message is shown in the locale's character set, not as the
+# data file's Windows-1251 bytes: a third line that is no integer, by the fill and the check.
+cp "$examples/house/house.doc" "$work/word.doc"
+{ head -n 2 "$examples/house/house.txt"; printf '\xEE\xE4\xE8\xED\r\n'; tail -n +4 "$examples/house/house.txt"; } >"$work/word.txt"
+run ru_RU.UTF-8 "$bin/housefill" --output="$work/word-ru.docx" "$work/word.txt" 1
+expect 5 err "housefill: заполнение остановилось на строке 3 файла данных $work/word.txt: 'один' is not a valid integer value"
+run C.UTF-8 "$bin/housefill" --output="$work/word-en.docx" "$work/word.txt" 1
+expect 5 err "housefill: the fill stopped at line 3 of the data file $work/word.txt: 'один' is not a valid integer value"
+run ru_RU.UTF-8 "$bin/housefill" --check "$work/word.txt" 1
+expect 1 out "строка 3: заполнение остановилось бы здесь: 'один' is not a valid integer value"
+run C.UTF-8 "$bin/housefill" --check "$work/word.txt" 1
+expect 1 out "line 3: the fill would stop here: 'один' is not a valid integer value"
+
+# A line that the data file's code page does not read (0x98 is undefined in Windows-1251): the
+# stop shows the line, marks the byte, and names --codepage.
+cp "$examples/house/house.doc" "$work/byte.doc"
+{ head -n 12 "$examples/house/house.txt"; printf 'Petrov\x98\r\n'; tail -n +14 "$examples/house/house.txt"; } >"$work/byte.txt"
+run ru_RU.UTF-8 "$bin/housefill" --output="$work/byte-ru.docx" "$work/byte.txt" 1
+expect 5 err "housefill: заполнение остановилось на строке 13 файла данных $work/byte.txt: закладка \"KadInFIO\": текст \"Petrov<0x98>\" записан не в кодовой странице WINDOWS-1251 (байты, показанные как <0x..>, в ней не определены); кодовую страницу файла данных указывает --codepage"
+run C.UTF-8 "$bin/housefill" --check "$work/byte.txt" 1
+expect 1 out "line 13: the fill would stop here: bookmark \"KadInFIO\": the text \"Petrov<0x98>\" is not written in the code page WINDOWS-1251 (the bytes shown as <0x..> are not defined in it); name the data file's code page with --codepage"
 
 # The system's text for a missing data file stays as it stands.
 run ru_RU.UTF-8 "$bin/housefill" --trace "$work/missing.txt" 1

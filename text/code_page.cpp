@@ -1,8 +1,23 @@
 #include "text/code_page.h"
 
+#include <cstdio>
+
 #include "i18n/translation.h"
+#include "text/utf16.h"
 
 namespace text {
+namespace {
+
+// The longest character of the code pages served, in bytes (UTF-8, GB18030).
+constexpr size_t kLongestCharacter = 4;
+
+std::string Escaped(const char* format, unsigned value) {
+  char escaped[16];
+  std::snprintf(escaped, sizeof escaped, format, value);
+  return escaped;
+}
+
+}  // namespace
 
 void CodePage::RequireAsciiCompatible() const {
   static constexpr std::string_view kStructure = "#;$+-0123456789xXMtV \r\n";
@@ -25,14 +40,64 @@ std::string ShownText(const CodePage& charset, std::u16string_view text) {
   } catch (const CodePageError&) {
   }
   std::string shown;
-  for (const char16_t& c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t units = StartsSurrogatePair(text, i) ? 2 : 1;
+    const std::u16string_view character = text.substr(i, units);
     try {
-      shown += charset.FromUtf16(std::u16string_view(&c, 1));
+      shown += charset.FromUtf16(character);
     } catch (const CodePageError&) {
-      shown += '?';
+      const unsigned code =
+          units == 2 ? 0x10000u + ((character[0] - 0xD800u) << 10) + (character[1] - 0xDC00u)
+                     : character[0];
+      shown += Escaped("<U+%04X>", code);
     }
+    i += units - 1;
   }
   return shown;
+}
+
+std::string ShownText(const CodePage& from, std::string_view bytes, const CodePage& to,
+                      size_t maxCharacters) {
+  std::u16string wide;
+  bool whole = true;
+  try {
+    wide = from.ToUtf16(bytes);
+  } catch (const CodePageError&) {
+    whole = false;
+  }
+  if (whole) {
+    const bool cut = wide.size() > maxCharacters;
+    if (cut) {
+      size_t keep = maxCharacters;
+      if (keep > 0 && IsHighSurrogate(wide[keep - 1])) --keep;  // never half a pair
+      wide.resize(keep);
+    }
+    return ShownText(to, wide) + (cut ? "..." : "");
+  }
+  // Character by character, as far as from defines them.
+  std::string shown;
+  size_t characters = 0;
+  size_t i = 0;
+  while (i < bytes.size() && characters < maxCharacters) {
+    size_t length = 1;
+    std::u16string character;
+    for (; length <= kLongestCharacter && i + length <= bytes.size(); ++length) {
+      try {
+        character = from.ToUtf16(bytes.substr(i, length));
+        break;
+      } catch (const CodePageError&) {
+      }
+    }
+    if (character.empty()) {
+      shown += Escaped("<0x%02X>", static_cast<unsigned char>(bytes[i]));
+      length = 1;
+    } else {
+      shown += ShownText(to, character);
+    }
+    i += length;
+    ++characters;
+  }
+  return i < bytes.size() ? shown + "..." : shown;
 }
 
 }  // namespace text

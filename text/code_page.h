@@ -3,6 +3,7 @@
 // converts between encodings.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,8 +18,9 @@ class CodePageError : public std::runtime_error {
 
 class CodePage {
  public:
-  // On POSIX any iconv name (e.g. "WINDOWS-1251", "UTF-8"); on Windows the name is only shown,
-  // and the conversion always uses the ANSI code page.
+  // On POSIX any iconv name (e.g. "WINDOWS-1251", "UTF-8"); on Windows "ANSI" (the system's
+  // ANSI code page), a code page's number ("1251") or its name ("WINDOWS-1251", "CP1251",
+  // "UTF-8", "KOI8-R", "CP866"). An unknown one raises CodePageError.
   explicit CodePage(std::string name);
   ~CodePage();
   CodePage(CodePage&&) noexcept;
@@ -49,11 +51,19 @@ class CodePage {
   std::unique_ptr<Converters> converters_;
 };
 
-// A text for a message, in this code page; a character that it lacks shows as '?'.
+// A text for a message, in this code page; a character that it lacks shows as "<U+0416>".
 std::string ShownText(const CodePage& charset, std::u16string_view text);
 
-// On POSIX, the locale's character set: file names arrive in it and the programs write their
-// messages in it. The plain C locale is taken as UTF-8, as current systems name their files.
+// Bytes in the code page from (a data file's text) for a message in the code page to: each
+// character as it is where to has it, "<U+0416>" where it lacks it, and a byte that from does
+// not define as "<0x98>", so that nothing is lost on the way. At most maxCharacters characters
+// are shown, then "...".
+std::string ShownText(const CodePage& from, std::string_view bytes, const CodePage& to,
+                      size_t maxCharacters = SIZE_MAX);
+
+// The character set of the programs' messages and of the command line's file names: on POSIX
+// the locale's (the plain C locale is taken as UTF-8, as current systems name their files), on
+// Windows the ANSI code page.
 const CodePage& LocaleCodePage();
 
 // UTF-16 and UTF-8, for what leaves the program as Unicode (the trace, the .docx XML).

@@ -1,7 +1,8 @@
 // What a fill did not put in place, gathered while it runs and reported when it ends: values
-// whose bookmark the template lacks and, in a checking fill, tables and cells it lacks, the
-// requests that the document refuses, row pieces beyond the columns typed, and where the data
-// ended early; and the particulars that fail their checks, in every fill.
+// whose bookmark the template lacks, row pieces beyond the columns typed and, in a checking
+// fill, tables and cells the template lacks, the requests that the document refuses, and where
+// the data ended early; and the particulars that fail their checks, or pass with a note, in every
+// fill.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ class FillReport {
     // A particular (SNILS, INN, OGRN, cadastral number) that fails its check; where: why, with
     // %1 standing for the value; value: the value as the data file gives it.
     kParticular,
+    // A note on a particular that passes its check (a SNILS not written XXX-XXX-XXX YY), as
+    // kParticular; it is no failure and counts as none.
+    kParticularNote,
   };
   struct Entry {
     Kind kind;

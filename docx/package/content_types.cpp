@@ -210,4 +210,11 @@ KindChange ChangeToKind(const Package& package, DocumentKind kind, ModelBudget b
   return change;
 }
 
+void RequireChangeableKind(const Package& package, const ModelBudget& budget) {
+  // A document is the kind that changes most: its content types, and the main part's
+  // relationships when a VBA project is left out. Every other kind reads the content types
+  // alone.
+  ChangeToKind(package, DocumentKind::kDocument, budget);
+}
+
 }  // namespace docx

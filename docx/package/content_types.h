@@ -31,4 +31,10 @@ struct KindChange {
 // cost more than is left.
 KindChange ChangeToKind(const Package& package, DocumentKind kind, ModelBudget budget);
 
+// Reads and judges, when the template is opened, every part that a later ChangeToKind reads,
+// with the budget that the template's model leaves then: a template whose save would fail on
+// one of its own parts is refused at once (PackageError naming the part), so that a fill and a
+// check refuse it alike and no save fails on the template.
+void RequireChangeableKind(const Package& package, const ModelBudget& budget);
+
 }  // namespace docx

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 27> kCharacteristics = {
 
 // The type mark of each type that has one; types 2 and 3 also read the flat's cadastral number.
 void FillTypeSwitch(FillContext& fill) {
-  const int32_t type = datafile::ParseIntegerLine(ReadValueLine(fill));
+  const int32_t type = datafile::ParseIntegerLine(ReadValueLine(fill), fill.codePage);
   if (type == 1) {
     InsertAfterBookmark(fill, "Type1", "V");
     InsertAfterBookmark(fill, "KadNumFlat", "-");

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "i18n/translation.h"
+#include "layouts/data_text.h"
 #include "layouts/fill_failure.h"
 #include "layouts/heading_block.h"
 #include "layouts/layout_steps.h"
@@ -33,11 +34,12 @@ constexpr std::array<std::string_view, 31> kCharacteristics = {
 constexpr size_t kChar4Line = 5;
 constexpr size_t kChar8Line = 14;
 
-// The kind of object on line 1 of the characteristics block, and what Name then receives.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kNames = {{
-    {"здание", "ЗДАНИЯ"},
-    {"сооружение", "СООРУЖЕНИЯ"},
-    {"объект незавершенного строительства", "ОБЪЕКТ НЕЗАВЕРШЕННОГО СТРОИТЕЛЬСТВА"},
+// The kind of object on line 1 of the characteristics block, and what Name then receives;
+// compared in UTF-16, so that they need not exist in the data file's code page.
+constexpr std::array<std::pair<std::u16string_view, std::string_view>, 3> kNames = {{
+    {u"здание", "ЗДАНИЯ"},
+    {u"сооружение", "СООРУЖЕНИЯ"},
+    {u"объект незавершенного строительства", "ОБЪЕКТ НЕЗАВЕРШЕННОГО СТРОИТЕЛЬСТВА"},
 }};
 
 void FillTypeSwitch(FillContext& fill) {
@@ -57,14 +59,21 @@ void TypeTable19ValueLine(FillContext& fill) {
   fill.data.ReadDataLine();
   AtTableCell(kValueLineTable, 1, 2, [&] {
     fill.word.TableCellSelect(kValueLineTable, 1, 2);
-    fill.word.SelectionTypeText(fill.codePage.ToUtf16(fill.data.CurrentLine()));
+    fill.word.SelectionTypeText(DocumentText(fill.codePage, fill.data.CurrentLine()));
   });
   fill.processMessages();
 }
 
 void FillName(FillContext& fill, const std::string& kind) {
+  std::u16string wideKind;
+  try {
+    wideKind = fill.codePage.ToUtf16(kind);
+  } catch (const text::CodePageError&) {
+    return;  // a line that the code page does not read is none of the kinds
+  }
   for (const auto& [word, capitals] : kNames) {
-    if (kind == Local(fill, word)) InsertAfterBookmark(fill, "Name", Local(fill, capitals));
+    // A code page that holds the kind in small letters holds its capitals too.
+    if (wideKind == word) InsertAfterBookmark(fill, "Name", Local(fill, capitals));
   }
 }
 

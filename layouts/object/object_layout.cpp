@@ -6,8 +6,10 @@
 #include "datafile/row_line.h"
 #include "i18n/translation.h"
 #include "layouts/bookmark_filling.h"
+#include "layouts/data_text.h"
 #include "layouts/fill_failure.h"
 #include "layouts/layout_steps.h"
+#include "layouts/table_filler.h"
 
 namespace layouts::object {
 namespace {
@@ -56,7 +58,7 @@ void FillDocumentList(FillContext& fill, const std::string& line) {
     if (!fill.word.BookmarksExists(u"Docum")) return NoteNoBookmark(fill, "Docum", line);
     fill.word.BookmarkSelect(u"Docum");
     for (size_t i = 0; i < entries.size(); ++i) {
-      fill.word.SelectionTypeText(fill.codePage.ToUtf16(entries[i]));
+      fill.word.SelectionTypeText(DocumentText(fill.codePage, entries[i]));
       if (i + 1 < entries.size()) fill.word.SelectionTypeText(u"\r\n");
     }
   });
@@ -67,7 +69,7 @@ void FillDocumentList(FillContext& fill, const std::string& line) {
 void FillMpRow(FillContext& fill, const std::string& rowLine) {
   const std::vector<std::string> values = datafile::SplitRowLine(rowLine, kCellValueCount);
   const auto value = [&](size_t n) {
-    return fill.codePage.ToUtf16(n <= values.size() ? values[n - 1] : std::string());
+    return DocumentText(fill.codePage, n <= values.size() ? values[n - 1] : std::string());
   };
   word::WordConnection& w = fill.word;
   const auto messages = [&] { fill.processMessages(); };
@@ -100,6 +102,9 @@ void FillMpRow(FillContext& fill, const std::string& rowLine) {
     messages();
     w.SelectionTypeText(value(3));
   });
+  if (fill.report != nullptr) {
+    NoteDroppedPieces(*fill.report, rowLine, 3, i18n::Tr("the table of the bookmark \"Mp\""));
+  }
 }
 
 std::string_view Trimmed(std::string_view entry) {

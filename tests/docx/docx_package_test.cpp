@@ -60,6 +60,20 @@ std::string Refusal(const std::string& bytes, const docx::PackageLimits& limits 
   return "accepted";
 }
 
+// The same package opened by the engine as a fill or a check opens a template: what the save
+// reads of it is read and judged then, so that the open refuses what the save would.
+std::string OpenRefusal(const std::string& bytes, const docx::PackageLimits& limits) {
+  const testing_support::TempFile file("plan.doc", bytes);
+  word::DocxWord engine(Utf8(), limits);
+  engine.Connect();
+  try {
+    engine.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  } catch (const word::WordError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
 using testing_support::ScopedEnv;
 
 // The declared sizes of one entry, patched in its local and central headers.
@@ -271,7 +285,7 @@ TEST(DocxPackage, EveryXmlPartDrawsOnTheOneModelBudget) {
       {"the same main part with small relationships",
        {{"word/document.xml", halfMain}, {"word/_rels/document.xml.rels", rels(10)}},
        nullptr},
-      {"content types and main part, each within the limit, beyond it together at the save",
+      {"content types and main part, each within the limit, beyond it together",
        {{"[Content_Types].xml", halfTypes}, {"word/document.xml", halfMain}},
        "[Content_Types].xml"},
       {"the same content types beside a small main part",
@@ -280,10 +294,16 @@ TEST(DocxPackage, EveryXmlPartDrawsOnTheOneModelBudget) {
   };
   for (const auto& c : cases) {
     const std::string refusal = Refusal(ZipBytes(c.parts), limits);
+    const std::string opened = OpenRefusal(ZipBytes(c.parts), limits);
     if (c.refusedPart == nullptr) {
       EXPECT_EQ(refusal, "accepted") << c.name;
+      EXPECT_EQ(opened, "accepted") << c.name;
       continue;
     }
+    EXPECT_NE(
+        opened.find(std::string(" is refused as unsafe: reading its ") + c.refusedPart + " ("),
+        std::string::npos)
+        << c.name << ": " << opened;
     EXPECT_NE(refusal.find(std::string("the template plan.doc is refused as unsafe: reading its ") +
                            c.refusedPart + " ("),
               std::string::npos)

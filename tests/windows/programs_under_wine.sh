@@ -334,6 +334,49 @@ PYTHON
     wait_for_stand_in_end
     ;;
 
+  english_windows)
+    # An English Windows: Wine takes the ANSI code page 1252 from the English locale. The
+    # house data file is in Windows-1251, which --codepage names by number or by name; the
+    # programs' own Russian texts (the kinds of object, the capitals for Name) need no place in
+    # the ANSI code page, and every value reaches the document in Cyrillic.
+    cp "$examples/house/"* "$work/"
+    register_stand_in
+    # Read in the ANSI code page, the Cyrillic letters are Latin ones, and the fill goes to its
+    # end all the same.
+    LC_ALL=en_US.UTF-8 run_program housefill "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 0 ] || fail "housefill in code page 1252 ended with $status: $(cat "$work/stderr")"
+    wait_for_stand_in_end
+    unzip -p "$saved" word/document.xml | grep -qF "çäàíèå" ||
+      fail "the data file was not read in the ANSI code page 1252"
+    grep -qF "housefill: note: the data file is read in the ANSI code page 1252; a data file in Windows-1251 needs --codepage=1251" \
+      "$work/stderr" || fail "no note names --codepage: $(cat "$work/stderr")"
+    rm -f "$saved"
+    : >"$log"
+    LC_ALL=en_US.UTF-8 run_program housefill --codepage=1251 "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 0 ] || fail "housefill --codepage=1251 ended with $status: $(cat "$work/stderr")"
+    ! grep -qF "needs --codepage" "$work/stderr" || fail "a note though --codepage is given"
+    wait_for_stand_in_end
+    [ -f "$saved" ] || fail "the stand-in saved no document"
+    unzip -p "$saved" word/document.xml >"$work/document.xml"
+    for text in "ЗДАНИЯ" "здание" "созданием здания, расположенного по адресу"; do
+      grep -qF "$text" "$work/document.xml" || fail "\"$text\" is not in the document"
+    done
+    LC_ALL=en_US.UTF-8 run_program housefill --check --codepage=windows-1251 \
+      "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 0 ] || fail "housefill --check ended with $status: $(cat "$work/stderr")"
+    grep -qF "every value of $(winpath "$work/house.txt") would find its place in" "$work/stdout" ||
+      fail "no verdict: $(cat "$work/stdout")"
+    # Read as UTF-8, the Windows-1251 bytes are no text: the stop shows the line with the bytes
+    # marked, and names --codepage.
+    LC_ALL=en_US.UTF-8 run_program housefill --check --codepage=65001 \
+      "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 1 ] || fail "housefill --check --codepage=65001 ended with $status, not 1"
+    grep -qF 'line 2: the fill would stop here: bookmark "ViewWork": the text "<0xF1><0xEE><0xE7>' \
+      "$work/stdout" || fail "the line is not shown: $(cat "$work/stdout")"
+    grep -qF "name the data file's code page with --codepage" "$work/stdout" ||
+      fail "--codepage is not named: $(cat "$work/stdout")"
+    ;;
+
   *)
     echo "unknown case $case_name" >&2
     exit 2

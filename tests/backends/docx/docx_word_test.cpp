@@ -724,7 +724,7 @@ TEST(DocxWordRefusals, NameTheBookmarkInTheProgramsCharacterSet) {
       {"a missing bookmark", [](auto& w) { w.BookmarkSelect(u"Нет"); },
        noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Нет") + "\")"},
       {"a character that the character set lacks", [](auto& w) { w.BookmarkSelect(u"Знак\u4E00"); },
-       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Знак") + "?\")"},
+       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Знак") + "<U+4E00>\")"},
   };
   testing_support::TempFile file(
       "plan.doc", testing_support::DocxBytes(Paragraph(BookmarkStart(2, "Половина"))));
