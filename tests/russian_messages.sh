@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The programs' own messages under a Russian locale, from an installation of the build (the
-# catalog where the installed programs look for it): --help, failures of the front and of the
-# engine in Russian, while Word's and the system's texts stay as they come and an English locale
-# keeps English.
+# The programs' own messages under a Russian locale: run from the build tree (the catalog that
+# the build puts beside them), and from an installation of the build (the catalog where the
+# installed programs look for it): --help, failures of the front and of the engine in Russian,
+# while Word's and the system's texts stay as they come and an English locale keeps English.
 #
-#   russian_messages.sh BUILD_DIR EXAMPLES_DIR
+#   russian_messages.sh BUILD_DIR EXAMPLES_DIR PROGRAM_DIR
 set -euo pipefail
 build=$(realpath "$1")
 examples=$(realpath "$2")
+built=$(realpath "$3")
 work=$(mktemp -d /tmp/fill-russian.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,8 +19,6 @@ fail() {
 
 locale -a | grep -qix 'ru_RU.utf-\?8' ||
   fail "the locale ru_RU.UTF-8 is missing (scripts/install-deps.sh generates it)"
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-bin="$work/prefix/bin"
 
 # Runs a program under the locale $1; status, standard output and error land in $status,
 # $work/out and $work/err.
@@ -35,6 +34,19 @@ expect() {
   grep -qxF -- "$text" "$work/$stream" || fail "no line \"$text\" in: $(cat "$work/$stream")"
 }
 
+# The programs as built, where the README's first command runs them: Russian too, also when
+# started through a link from another folder.
+for program in housefill flatfill objectfill; do
+  run ru_RU.UTF-8 "$built/$program" --help
+  expect 0 out "Коды завершения:"
+done
+ln -s "$built/objectfill" "$work/objectfill"
+run ru_RU.UTF-8 "$work/objectfill" --colour x.txt
+expect 2 err "objectfill: неизвестный параметр --colour (см. --help)"
+rm "$work/objectfill"
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+bin="$work/prefix/bin"
 run ru_RU.UTF-8 "$bin/housefill" --help
 expect 0 out "Использование: housefill [ПАРАМЕТРЫ] ФАЙЛ_ДАННЫХ [ФЛАГ]"
 expect 0 out "Коды завершения:"
