@@ -162,7 +162,8 @@ TEST(Check, FilesThatCannotBeReadKeepTheirStatus) {
   const Folder noTemplate(HouseLines(), "");
   const FrontRun a = noTemplate.Check();
   EXPECT_EQ(a.status, app::kExitTemplate);
-  EXPECT_NE(a.err.find("cannot open the template"), std::string::npos) << a.err;
+  EXPECT_EQ(a.err, "housefill: cannot read the template " + noTemplate.Path("house.doc").string() +
+                       ": it does not exist or cannot be opened\n");
   EXPECT_EQ(a.out, "");
 
   const Folder noData(HouseLines(), GappyHouseTemplate());
@@ -308,7 +309,8 @@ std::vector<AgreementCase> AgreementCases() {
       {"the bundled flat example", kFlatFill, ExampleLines("flat"), ExampleTemplate("flat"), ""},
       {"the bundled object example", kObjectFill, object, ExampleTemplate("object"), ""},
       {"tables, cells and bookmarks missing", kHouseFill, gappy, GappyHouseTemplate(),
-       "column 5 asked for, row 1 of table 2 has 4 cells"},
+       "table 2, row 1, column 5: The requested member of the collection does not exist. (the "
+       "row has 4 cells)"},
       {"an integer line that is not one", kHouseFill, badInteger, GappyHouseTemplate(),
        "is not a valid integer value"},
       {"the data ends before the first section", kHouseFill,
@@ -383,12 +385,12 @@ TEST(Check, NamesEveryRefusalInTheOrderTheFillMeetsThem) {
             std::string::npos)
       << refusals[0];
   EXPECT_NE(refusals[1].find(": table 2, row 2, column 2: The requested member of the collection "
-                             "does not exist. (row 2, column 2 of table 2 is part of the "
-                             "vertically merged cell above it)"),
+                             "does not exist. (the cell is part of the vertically merged cell "
+                             "above it)"),
             std::string::npos)
       << refusals[1];
   EXPECT_NE(refusals[2].find(": table 3: The requested member of the collection does not exist. "
-                             "(table 3 asked for, the document has 2 tables)"),
+                             "(the document has 2 tables)"),
             std::string::npos)
       << refusals[2];
   EXPECT_NE(check.out.find("the template has no table 3\n"), std::string::npos) << check.out;

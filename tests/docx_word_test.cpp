@@ -529,8 +529,8 @@ TEST(DocxWordTables, AVerticallyMergedCellIsOneCellAndNewRowsNeverContinueIt) {
     ADD_FAILURE() << "the merged part was selected";
   } catch (const word::WordError& e) {
     EXPECT_STREQ(e.what(),
-                 "The requested member of the collection does not exist. (row 2, column 1 of "
-                 "table 1 is part of the vertically merged cell above it)");
+                 "The requested member of the collection does not exist. (the cell is part of "
+                 "the vertically merged cell above it)");
   }
 }
 
@@ -645,14 +645,13 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        [](auto& w) { w.BookmarkRangeInsertAfter(u"Nope", u"x"); },
        noMember + " (the document has no bookmark \"Nope\")"},
       {"table out of range", [](auto& w) { w.TableRowsCount(3); },
-       noMember + " (table 3 asked for, the document has 1 table)"},
+       noMember + " (the document has 1 table)"},
       {"table zero", [](auto& w) { w.TableCellSelect(0, 1, 1); },
-       noMember + " (table 0 asked for, the document has 1 table)"},
+       noMember + " (the document has 1 table)"},
       {"row out of range", [](auto& w) { w.TableCellSelect(1, 3, 1); },
-       noMember + " (row 3 asked for, table 1 has 2 rows)"},
+       noMember + " (the table has 2 rows)"},
       {"a row with fewer cells than asked (a merged cell is one)",
-       [](auto& w) { w.TableCellSelect(1, 2, 3); },
-       noMember + " (column 3 asked for, row 2 of table 1 has 2 cells)"},
+       [](auto& w) { w.TableCellSelect(1, 2, 3); }, noMember + " (the row has 2 cells)"},
       {"a row request outside a table",
        [](auto& w) {
          w.BookmarkSelect(u"Out");
@@ -753,7 +752,7 @@ TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheC
   } catch (const layouts::FillFailure& e) {
     EXPECT_STREQ(e.what(),
                  "table 1, row 1, column 3: The requested member of the collection does not exist. "
-                 "(column 3 asked for, row 1 of table 1 has 2 cells)");
+                 "(the row has 2 cells)");
   }
   EXPECT_EQ(doc.Body(), (Lines{"| a | b |"}));  // what was typed before stays
 }

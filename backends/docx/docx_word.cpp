@@ -1,7 +1,6 @@
 #include "backends/docx/docx_word.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -13,12 +12,14 @@
 #include "docx/selection.h"
 #include "docx/table_editing.h"
 #include "i18n/translation.h"
+#include "system/same_file.h"
 #include "text/file_name.h"
 #include "text/utf16.h"
 #include "word/word_connection.h"
 
 namespace word {
 
+using sys::SameFile;
 using text::CodePage;
 using text::CodePageError;
 using text::FileNameFromUtf16;
@@ -283,17 +284,6 @@ void DocxWord::SetCompactRows(bool enabled) {
   if (!document_) throw WordError(kNoDocument);
   document_->SetCompactRowsEnabled(enabled);
 }
-
-namespace {
-
-// The same file by device and inode (on Windows by volume and file index), whatever the names,
-// links included; an empty name is no file.
-bool SameFile(const std::string& path, const std::string& other) {
-  std::error_code error;
-  return !other.empty() && (path == other || std::filesystem::equivalent(path, other, error));
-}
-
-}  // namespace
 
 void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
   if (SameFile(path, package_->SourcePath())) {
