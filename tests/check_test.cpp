@@ -326,7 +326,8 @@ std::vector<AgreementCase> AgreementCases() {
       {"Mp in a plain paragraph", kObjectFill, object, ObjectTemplate({{"Mp", InPlainParagraph}}),
        "does not refer to a table"},
       {"no Mp", kObjectFill, object, ObjectTemplate({{"Mp", Left}}),
-       "the document has no bookmark \"Mp\""},
+       "bookmark \"Mp\": The requested member of the collection does not exist. (the document has "
+       "no bookmark of that name)"},
       {"a bookmark across table cells", kObjectFill, object,
        ObjectTemplate({{"KadInAdres", AcrossCells}}), "reaches across table cells"},
   };
@@ -381,8 +382,7 @@ TEST(Check, NamesEveryRefusalInTheOrderTheFillMeetsThem) {
   const std::vector<std::string> refusals = LinesWith(check.out, "the fill would stop here");
   // Then tables 4, 6, 19, 20 and 22, which the template lacks as well.
   ASSERT_EQ(refusals.size(), 8u) << check.out;
-  EXPECT_NE(refusals[0].find("bookmark \"Date1\": bookmark \"Date1\" has a start but no end"),
-            std::string::npos)
+  EXPECT_NE(refusals[0].find("bookmark \"Date1\": it has a start but no end"), std::string::npos)
       << refusals[0];
   EXPECT_NE(refusals[1].find(": table 2, row 2, column 2: The requested member of the collection "
                              "does not exist. (the cell is part of the vertically merged cell "

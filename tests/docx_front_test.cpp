@@ -128,7 +128,7 @@ TEST(DocxFront, AFailureInsideTheFillStillWritesWhatWasFilled) {
       {"no Mp: the row request fails", ObjectTemplate(false), "15",
        "The requested member of the collection does not exist.", "СРО «Кадастр»"},
       {"a bookmark start without its end", ObjectTemplate(true, "KadInTel"), "5",
-       "bookmark \"KadInTel\" has a start but no end in the template", "77-11-123"},
+       "bookmark \"KadInTel\": it has a start but no end in the template", "77-11-123"},
   };
   for (const auto& c : cases) {
     Folder folder(c.templateBytes);

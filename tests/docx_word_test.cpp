@@ -640,10 +640,10 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   };
   const std::vector<Refusal> refusals = {
       {"missing bookmark in Item", [](auto& w) { w.BookmarkSelect(u"Nope"); },
-       noMember + " (the document has no bookmark \"Nope\")"},
+       noMember + " (the document has no bookmark of that name)"},
       {"insert after a missing bookmark",
        [](auto& w) { w.BookmarkRangeInsertAfter(u"Nope", u"x"); },
-       noMember + " (the document has no bookmark \"Nope\")"},
+       noMember + " (the document has no bookmark of that name)"},
       {"table out of range", [](auto& w) { w.TableRowsCount(3); },
        noMember + " (the document has 1 table)"},
       {"table zero", [](auto& w) { w.TableCellSelect(0, 1, 1); },
@@ -660,7 +660,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        notInTable},
       {"a bookmark start without its end",
        [](auto& w) { w.BookmarkRangeInsertAfter(u"Half", u"x"); },
-       "bookmark \"Half\" has a start but no end in the template"},
+       "it has a start but no end in the template"},
       {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
        "the text holds the control character 1, which a Word document cannot hold"},
       {"U+FFFE, which XML does not allow",
@@ -685,7 +685,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
          EXPECT_FALSE(w.BookmarksExists(std::u16string(u"Out") + char16_t{0xDC00}));
          w.BookmarkSelect(std::u16string(u"O") + char16_t{0xDC00});
        },
-       noMember + " (the document has no bookmark \"O\uFFFD\")"},
+       noMember + " (the document has no bookmark of that name)"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
@@ -704,41 +704,6 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   }
   word::DocxWord closed(Utf8());
   EXPECT_THROW(closed.BookmarksExists(u"x"), word::WordError);
-}
-
-// The engine's reasons name a bookmark in the program's character set, like every other text
-// of the message, not in the document's UTF-8.
-TEST(DocxWordRefusals, NameTheBookmarkInTheProgramsCharacterSet) {
-  const text::CodePage cp1251("WINDOWS-1251");
-  const std::string noMember = "The requested member of the collection does not exist.";
-  struct Case {
-    const char* name;
-    Requests request;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"a bookmark start without its end",
-       [](auto& w) { w.BookmarkRangeInsertAfter(u"Половина", u"x"); },
-       "bookmark \"" + cp1251.FromUtf8("Половина") + "\" has a start but no end in the template"},
-      {"a missing bookmark", [](auto& w) { w.BookmarkSelect(u"Нет"); },
-       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Нет") + "\")"},
-      {"a character that the character set lacks", [](auto& w) { w.BookmarkSelect(u"Знак\u4E00"); },
-       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Знак") + "?\")"},
-  };
-  testing_support::TempFile file(
-      "plan.doc", testing_support::DocxBytes(Paragraph(BookmarkStart(2, "Половина"))));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    word::DocxWord engine(cp1251);
-    engine.Connect();
-    engine.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
-    try {
-      c.request(engine);
-      ADD_FAILURE() << "not refused";
-    } catch (const word::WordError& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
-  }
 }
 
 TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheCell) {

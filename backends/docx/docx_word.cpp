@@ -21,11 +21,8 @@ namespace word {
 
 using sys::SameFile;
 using text::CodePage;
-using text::CodePageError;
 using text::FileNameFromUtf16;
-using text::ShownText;
 using text::Utf16ToUtf8;
-using text::Utf8ToUtf16;
 
 namespace {
 
@@ -36,19 +33,9 @@ using messages::kNoSuchMember;
 using messages::kNotInTable;
 using messages::kValueOutOfRange;
 
-// A name of the document (UTF-8) in the program's character set.
-std::string Shown(const CodePage& charset, const std::string& utf8) {
-  try {
-    return ShownText(charset, Utf8ToUtf16(utf8));
-  } catch (const CodePageError&) {
-    return std::string(utf8.size(), '?');  // not UTF-8 at all
-  }
-}
-
 // Word's text, then the engine's own reason where Word would say no more.
-WordError Refused(const docx::RequestError& e, const CodePage& charset) {
-  const std::string reason =
-      e.Detail([&](const std::string& name) { return Shown(charset, name); });
+WordError Refused(const docx::RequestError& e) {
+  const std::string reason = e.what();
   switch (e.refusal()) {
     case docx::Refusal::kNoSuchMember:
       return WordError(std::string(kNoSuchMember) + " (" + reason + ")");
@@ -117,7 +104,7 @@ auto DocxWord::Answer(Request&& request) {
   try {
     return request();
   } catch (const docx::RequestError& e) {
-    throw Refused(e, fileNameCodePage_);
+    throw Refused(e);
   }
 }
 
