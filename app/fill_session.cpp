@@ -142,7 +142,8 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
              {outputPath}));
     }
   } catch (const std::exception& e) {
-    const std::string failure = Tr("the filled document was not written: %1", {OutputFailure(e)});
+    // The engine's words name the output and say that it is not written, and why.
+    const std::string failure = OutputFailure(e);
     run.message = run.status == kExitFilled ? failure : run.message + "\n" + failure;
     run.status = kExitOutput;
     return finished;

@@ -21,12 +21,19 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
 
   // A template converted before by the same LibreOffice is taken from the user's cache.
   ConversionCache cache(ConversionCache::UserFolder());
-  const std::string key = cache.Key(bytes, soffice);
-  if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
-
-  OfficeRun run =
-      ConvertWithOffice(soffice, bytes, kind == LegacyKind::kRtf ? "template.rtf" : "template.doc",
-                        "docx", "template.docx", timeLimit);
+  std::string key;
+  OfficeRun run;
+  try {
+    key = cache.Key(bytes, soffice);
+    if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
+    run = ConvertWithOffice(soffice, bytes,
+                            kind == LegacyKind::kRtf ? "template.rtf" : "template.doc", "docx",
+                            "template.docx", timeLimit);
+  } catch (const PackageError& e) {
+    // What failed around LibreOffice, told with the template it was for.
+    throw PackageError(
+        i18n::Tr("the template %1 (%2) cannot be converted: %3", {shownName, what, e.what()}));
+  }
   if (run.timedOut) {
     throw OfficeError(
         i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "

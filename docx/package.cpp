@@ -16,6 +16,7 @@
 #include "docx/output_file.h"
 #include "docx/parallel_deflate.h"
 #include "i18n/translation.h"
+#include "text/document_kind.h"
 
 namespace docx {
 namespace {
@@ -203,20 +204,6 @@ std::vector<Relationship> ParseRelationships(const std::string& xml, std::string
   return relationships;
 }
 
-enum class Content { kZip, kOle2, kRtf, kOther };
-
-Content Recognise(std::string_view bytes) {
-  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
-      bytes.substr(0, 4) == std::string_view("PK\x05\x06", 4)) {
-    return Content::kZip;
-  }
-  if (bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-    return Content::kOle2;
-  }
-  if (bytes.substr(0, 5) == "{\\rtf") return Content::kRtf;
-  return Content::kOther;
-}
-
 // An OLE2 file is converted only when it is a Word document: a password-protected package
 // (its EncryptedPackage stream) and other Office files are refused first.
 void RequireWordCompoundFile(std::string_view bytes, const std::string& shownName) {
@@ -352,19 +339,20 @@ Package Package::Open(const std::string& path, const PackageLimits& limits) {
 
 Package Package::FromBytes(std::string bytes, const std::string& shownName,
                            const PackageLimits& limits) {
-  switch (Recognise(bytes)) {
-    case Content::kZip:
+  switch (text::DocumentKindOf(bytes)) {
+    case text::DocumentKind::kZip:
       return FromZip(std::move(bytes), shownName, limits);
-    case Content::kOle2:
+    case text::DocumentKind::kOle2:
       RequireWordCompoundFile(bytes, shownName);
       return FromZip(ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
                                            limits.conversionTimeLimit),
                      shownName, limits);
-    case Content::kRtf:
+    case text::DocumentKind::kRtf:
       return FromZip(
           ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit),
           shownName, limits);
-    case Content::kOther:
+    case text::DocumentKind::kPdf:
+    case text::DocumentKind::kNone:
       break;
   }
   throw PackageError(

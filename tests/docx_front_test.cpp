@@ -2,6 +2,7 @@
 // written, and the exit status and message of each outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <pugixml.hpp>
@@ -127,7 +128,7 @@ TEST(DocxFront, AFailureInsideTheFillStillWritesWhatWasFilled) {
       {"no Mp: the row request fails", ObjectTemplate(false), "15",
        "The requested member of the collection does not exist.", "СРО «Кадастр»"},
       {"a bookmark start without its end", ObjectTemplate(true, "KadInTel"), "5",
-       "bookmark \"KadInTel\" has a start but no end in the template", "77-11-123"},
+       "bookmark \"KadInTel\": it has a start but no end in the template", "77-11-123"},
   };
   for (const auto& c : cases) {
     Folder folder(c.templateBytes);
@@ -153,7 +154,7 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
     int status;
     std::string message;
   } cases[] = {
-      {"no template", "", false, app::kExitTemplate, "cannot open the template"},
+      {"no template", "", false, app::kExitTemplate, "it does not exist or cannot be opened"},
       {"not a Word document", "plain text", false, app::kExitTemplate, "is not a Word document"},
       {"a ZIP without the main part", testing_support::ZipBytes({{"a.xml", "<a/>"}}), false,
        app::kExitTemplate, "its package has no word/document.xml"},
@@ -168,6 +169,11 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx"))) << c.name;
+    // One line, which names the file that failed once: the engine's words are not wrapped in
+    // a second sentence that says the same.
+    const std::string failed = c.removeData ? "obj.txt" : "obj.doc";
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find(failed), run.err.rfind(failed)) << c.name << ": " << run.err;
   }
 }
 

@@ -200,6 +200,71 @@ TEST(Programs, TheLongestOutputNamesWillDo) {
   }
 }
 
+// The template, or another document, given where the data file belongs is refused at once,
+// in a fill and a check of each program alike: status 4, a message that says what was given
+// and names the data file expected, nothing written.
+TEST(Programs, ADocumentGivenForTheDataFileIsRefused) {
+  const std::string rule =
+      " (the template's path is the data file's path less its last three characters, followed "
+      "by \"doc\")\n";
+  const struct {
+    const char* name;
+    const char* given;    // the data file given, beside plan.doc
+    std::string bytes;    // its bytes; empty: a link to plan.doc; "-": plan.doc itself
+    std::string message;  // after "PROGRAM: " and the folder
+  } cases[] = {
+      {"the template's own name", "plan.doc", "-",
+       "@plan.doc is the template, not a data file: give the data file @plan.txt"},
+      {"a link to the template", "plan.txt", "",
+       "the data file @plan.txt is the template @plan.doc itself, under another name (a link): "
+       "give the data file @plan.txt as a file of its own"},
+      {"a .docx package", "plan.txt", "PK\x03\x04 the rest of a package",
+       "the data file @plan.txt is a ZIP package (such as a .docx document), not a text file: "
+       "give the data file of the template @plan.doc"},
+      {"a Word 97-2003 document", "plan.txt", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more",
+       "the data file @plan.txt is an OLE2 compound file (such as a Word 97-2003 document), not a "
+       "text file: give the data file of the template @plan.doc"},
+      {"a PDF", "plan.txt", "%PDF-1.7\n",
+       "the data file @plan.txt is a PDF document, not a text file: give the data file of the "
+       "template @plan.doc"},
+  };
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/";
+  const struct {
+    const char* program;
+    const char* name;
+    const char* example;
+  } programs[] = {{HOUSEFILL, "housefill", "house/house.doc"},
+                  {FLATFILL, "flatfill", "flat/flat.doc"},
+                  {OBJECTFILL, "objectfill", "object/object.doc"}};
+  for (const auto& p : programs) {
+    for (const auto& c : cases) {
+      for (const bool check : {false, true}) {
+        testing_support::TempFolder folder;
+        const std::string at = folder.Path().string() + "/";
+        std::filesystem::copy_file(examples + p.example, at + "plan.doc");
+        if (c.bytes.empty()) {
+          std::filesystem::create_symlink(at + "plan.doc", at + c.given);
+        } else if (c.bytes != "-") {
+          testing_support::WriteFileBytes(at + c.given, c.bytes);
+        }
+        const std::vector<std::string> before = testing_support::FileNamesIn(folder.Path());
+        std::vector<std::string> args = {at + c.given};
+        if (check) args.insert(args.begin(), "--check");
+        const testing_support::ProcessResult r = RunProgram(p.program, args);
+        std::string message = c.message;
+        for (size_t i = message.find('@'); i != std::string::npos; i = message.find('@', i)) {
+          message.replace(i, 1, at);
+        }
+        const std::string where = std::string(p.name) + ", " + c.name + (check ? ", --check" : "");
+        EXPECT_EQ(r.status, 4) << where << ": " << r.err;
+        EXPECT_EQ(r.err, std::string(p.name) + ": " + message + rule) << where;
+        EXPECT_EQ(r.out, "") << where;
+        EXPECT_EQ(testing_support::FileNamesIn(folder.Path()), before) << where;
+      }
+    }
+  }
+}
+
 // An output that names a folder is refused as such, with or without --force, and the folder is
 // left as it was.
 TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
@@ -220,10 +285,9 @@ TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
     if (c.force) args.insert(args.begin(), "--force");
     const testing_support::ProcessResult r = RunProgram(OBJECTFILL, args);
     EXPECT_EQ(r.status, 6) << c.output << " " << c.force;
-    EXPECT_NE(r.err.find("the filled document was not written: the output " + c.output +
-                         " names a folder; the filled document needs a file name\n"),
-              std::string::npos)
-        << c.output << " " << c.force << ": " << r.err;
+    EXPECT_EQ(r.err, "objectfill: the output " + c.output +
+                         " names a folder; the filled document needs a file name\n")
+        << c.output << " " << c.force;
     EXPECT_TRUE(std::filesystem::is_empty(out)) << c.output;
     EXPECT_EQ(testing_support::FileNamesIn(folder.Path()),
               (std::vector<std::string>{"out", "plan.doc", "plan.txt"}));

@@ -1,7 +1,6 @@
 #include "backends/docx/docx_word.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -13,18 +12,17 @@
 #include "docx/selection.h"
 #include "docx/table_editing.h"
 #include "i18n/translation.h"
+#include "system/same_file.h"
 #include "text/file_name.h"
 #include "text/utf16.h"
 #include "word/word_connection.h"
 
 namespace word {
 
+using sys::SameFile;
 using text::CodePage;
-using text::CodePageError;
 using text::FileNameFromUtf16;
-using text::ShownText;
 using text::Utf16ToUtf8;
-using text::Utf8ToUtf16;
 
 namespace {
 
@@ -35,19 +33,9 @@ using messages::kNoSuchMember;
 using messages::kNotInTable;
 using messages::kValueOutOfRange;
 
-// A name of the document (UTF-8) in the program's character set.
-std::string Shown(const CodePage& charset, const std::string& utf8) {
-  try {
-    return ShownText(charset, Utf8ToUtf16(utf8));
-  } catch (const CodePageError&) {
-    return std::string(utf8.size(), '?');  // not UTF-8 at all
-  }
-}
-
 // Word's text, then the engine's own reason where Word would say no more.
-WordError Refused(const docx::RequestError& e, const CodePage& charset) {
-  const std::string reason =
-      e.Detail([&](const std::string& name) { return Shown(charset, name); });
+WordError Refused(const docx::RequestError& e) {
+  const std::string reason = e.what();
   switch (e.refusal()) {
     case docx::Refusal::kNoSuchMember:
       return WordError(std::string(kNoSuchMember) + " (" + reason + ")");
@@ -116,7 +104,7 @@ auto DocxWord::Answer(Request&& request) {
   try {
     return request();
   } catch (const docx::RequestError& e) {
-    throw Refused(e, fileNameCodePage_);
+    throw Refused(e);
   }
 }
 
@@ -285,17 +273,6 @@ void DocxWord::SetCompactRows(bool enabled) {
   if (!document_) throw WordError(kNoDocument);
   document_->SetCompactRowsEnabled(enabled);
 }
-
-namespace {
-
-// The same file by device and inode (on Windows by volume and file index), whatever the names,
-// links included; an empty name is no file.
-bool SameFile(const std::string& path, const std::string& other) {
-  std::error_code error;
-  return !other.empty() && (path == other || std::filesystem::equivalent(path, other, error));
-}
-
-}  // namespace
 
 void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
   if (SameFile(path, package_->SourcePath())) {

@@ -26,6 +26,9 @@ class DocxWord : public WordConnection {
   // carries nested when the template is a legacy one that the engine does not read on Windows.
   using OutputExists = docx::ExistingOutputError;
   using LegacyTemplateOnWindows = docx::LegacyOnWindowsError;
+  // What Documents.Open carries nested when the engine cannot read the template: its message
+  // names the template and says why, whole.
+  using TemplateUnread = docx::PackageError;
   // What SavePdf raises when LibreOffice is not installed or cannot make the copy.
   using NoPdfMaker = docx::OfficeError;
 
