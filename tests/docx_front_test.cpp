@@ -171,6 +171,25 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
   }
 }
 
+// The parts that the fill never reads are checked when the template is opened, since the save
+// copies them: a damaged one refuses the template to the fill and to the check alike.
+TEST(DocxFront, ATemplateWithADamagedPartIsRefusedByTheFillAndTheCheck) {
+  const Folder folder(
+      testing_support::WithPartByteChanged(ObjectTemplate(true), "word/styles.xml"));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+    const FrontRun run = folder.Fill(options);
+    EXPECT_EQ(run.status, app::kExitTemplate) << run.out << run.err;
+    EXPECT_NE(run.err.find("cannot open the template " + folder.Path("obj.doc").string() +
+                           ": the template " + folder.Path("obj.doc").string() +
+                           " is damaged: its word/styles.xml fails its CRC check"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx")));
+  }
+}
+
 TEST(DocxFront, TheDataFileIsNeverTheOutput) {
   Folder folder(ObjectTemplate(true));
   const std::string dataBytes = testing_support::ReadFileBytes(folder.data.Path());
