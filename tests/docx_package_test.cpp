@@ -253,6 +253,29 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   }
 }
 
+// Megabytes of pictures are checked on several threads: each part all the same, the first
+// damaged one named.
+TEST(DocxPackage, EveryPictureOfALargeTemplateIsChecked) {
+  std::map<std::string, std::string> parts = ReadParts(DocxBytes(""));
+  uint32_t state = 25;
+  for (int i = 1; i <= 5; ++i) {
+    std::string picture(1 << 20, '\0');
+    for (char& c : picture) {
+      state = state * 1103515245 + 12345;
+      c = static_cast<char>(state >> (i % 2 == 0 ? 24 : 28));  // random, or deflating to half
+    }
+    parts["word/media/image" + std::to_string(i) + ".png"] = picture;
+  }
+  const std::string sound = ZipBytes(parts);
+  EXPECT_EQ(Refusal(sound), "accepted");
+  EXPECT_NE(Refusal(WithEntryField(sound, "word/media/image5.png", 14, 16, 0x12345678))
+                .find("is damaged: its word/media/image5.png fails its CRC check"),
+            std::string::npos);
+  EXPECT_NE(Refusal(WithEntryField(sound, "word/media/image4.png", 22, 24, 1000))
+                .find("is damaged: its word/media/image4.png does not inflate to the 1000 bytes"),
+            std::string::npos);
+}
+
 // Parts of about the same size in bytes: what the model bound counts is how many nodes they make.
 TEST(DocxPackage, APartThatWouldCostTooMuchMemoryIsRefusedBeforeParsing) {
   const docx::ModelBudget budget(8 << 20);
