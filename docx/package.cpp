@@ -31,13 +31,13 @@ struct FileCloser {
 using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
 
 constexpr const char* kRootRelationships = "_rels/.rels";
-// Parts that inflate to this much together are checked on every processor.
-constexpr uint64_t kParallelCheckSize = uint64_t{4} << 20;
 constexpr const char* kWordMainPart = "word/document.xml";
 constexpr std::string_view kOfficeDocumentTypes[] = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument",
 };
+// Parts that inflate to this much together are checked on every processor.
+constexpr uint64_t kParallelCheckSize = uint64_t{4} << 20;
 
 std::string ZipErrorText(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
@@ -92,7 +92,7 @@ Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
 
 // One part inflated, into bytes (or only checked, when bytes is null), never beyond the limit
 // nor beyond the size that the archive declares, whatever its deflated stream holds; libzip
-// checks its CRC and size at its end.
+// checks its CRC at its end, and the size is checked here.
 void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
                   const std::string& shownName, const PackageLimits& limits, std::string* bytes) {
   zip_stat_t stat;
