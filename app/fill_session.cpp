@@ -31,6 +31,31 @@ std::string OutputFailure(const std::exception& e) {
   return e.what();
 }
 
+// When no PDF copy is made of the document just saved, a copy of the same name that an earlier
+// fill left beside it would pass for this one's: with --force it is removed, else named.
+std::string OlderPdfCopy(const word::DocxWord& engine, const Options& options,
+                         const std::string& outputPath) {
+  const std::string pdfPath = PdfCopyPath(outputPath);
+  const word::DocxWord::OlderPdf older =
+      engine.DropOlderPdf(outputPath, pdfPath, options.force, options.dataPath);
+  switch (older.outcome) {
+    case word::DocxWord::OlderPdf::kNone:
+      break;
+    case word::DocxWord::OlderPdf::kRemoved:
+      return "\n" +
+             Tr("the older PDF copy %1 is removed: it is not a copy of this document", {pdfPath});
+    case word::DocxWord::OlderPdf::kKept:
+      return "\n" + Tr("%1 is not a PDF copy of this document; it is kept, as --force is not "
+                       "given",
+                       {pdfPath});
+    case word::DocxWord::OlderPdf::kNotRemoved:
+      return "\n" + Tr("the older PDF copy %1 cannot be removed: %2; it is not a copy of this "
+                       "document",
+                       {pdfPath, older.why});
+  }
+  return {};
+}
+
 // The PDF copy of the document just saved, after a fill that ended well; when it is not made,
 // the status says why (3: no LibreOffice to make it; 6: it cannot be written) and the message
 // that the filled document is written all the same.
@@ -43,6 +68,10 @@ void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options
     RunOutcome& run = finished.outcome;
     run.status = layouts::CausedBy<word::DocxWord::NoPdfMaker>(e) ? kExitTemplate : kExitOutput;
     run.message = OutputFailure(e) + "\n" + finished.notice;
+    // An existing copy that is not replaced is named as such already.
+    if (!layouts::CausedBy<word::DocxWord::OutputExists>(e)) {
+      run.message += OlderPdfCopy(engine, options, outputPath);
+    }
     finished.notice.clear();
     return;
   }
@@ -152,7 +181,10 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     finished.notice = Tr("the filled document is %1", {outputPath});
   } else {
     run.message += "\n" + Tr("the document as filled up to there is written to %1", {outputPath});
-    if (options.pdf) run.message += "\n" + Tr("no PDF copy is made of a fill that stopped");
+    if (options.pdf) {
+      run.message += "\n" + Tr("no PDF copy is made of a fill that stopped") +
+                     OlderPdfCopy(*backend.engine, options, outputPath);
+    }
     return finished;
   }
   if (options.pdf) SavePdfCopy(*backend.engine, finished, options, outputPath);

@@ -21,6 +21,9 @@ namespace docx {
 struct PackageLimits {
   // No part is inflated beyond this (a ZIP bomb declares, or hides, a huge size).
   uint64_t maxPartSize = uint64_t{512} << 20;
+  // What all the parts may inflate to together, as the package declares it: each is inflated
+  // once when the template is opened, to check it.
+  uint64_t maxPackageSize = uint64_t{2} << 30;
   // A template file larger than this is not read.
   uint64_t maxTemplateSize = uint64_t{512} << 20;
   // What the parsed XML of all the template's parts may cost together (see ModelBudget).
@@ -46,7 +49,8 @@ class Package {
  public:
   // Opens a template by its content, not its name: a ZIP package is read directly; a legacy
   // binary Word file or RTF is converted to .docx by LibreOffice. Anything else, and every
-  // broken, protected or hostile package, raises PackageError with a message naming the file.
+  // broken, protected or hostile package, raises PackageError with a message naming the file;
+  // so does a package with a part that fails its CRC or size, each part being checked here.
   static Package Open(const std::string& path, const PackageLimits& limits = {});
   // The same for a package already in memory; shownName names it in messages.
   static Package FromBytes(std::string bytes, const std::string& shownName,

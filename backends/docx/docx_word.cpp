@@ -1,6 +1,7 @@
 #include "backends/docx/docx_word.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -310,6 +311,22 @@ void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPa
         i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
   }
   docx::WritePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit);
+}
+
+DocxWord::OlderPdf DocxWord::DropOlderPdf(const std::string& documentPath,
+                                          const std::string& pdfPath, bool force,
+                                          const std::string& dataPath) const {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(pdfPath, error);
+  const bool file = std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
+  if (error || !file || SameFile(pdfPath, documentPath) || SameFile(pdfPath, dataPath) ||
+      (package_ && SameFile(pdfPath, package_->SourcePath()))) {
+    return {};
+  }
+  if (!force) return {OlderPdf::kKept, {}};
+  const bool removed = std::filesystem::remove(pdfPath, error);
+  if (error) return {OlderPdf::kNotRemoved, error.message()};
+  return {removed ? OlderPdf::kRemoved : OlderPdf::kNone, {}};
 }
 
 }  // namespace word
