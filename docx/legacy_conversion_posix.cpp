@@ -6,7 +6,8 @@
 namespace docx {
 
 std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
-                                  const std::string& shownName, std::chrono::seconds timeLimit) {
+                                  const std::string& shownName, std::chrono::seconds timeLimit,
+                                  std::ostream* progress) {
   const std::string what = LegacyKindText(kind);
   const std::string soffice = FindOffice();
   if (soffice.empty()) {
@@ -24,14 +25,16 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
   const std::string key = cache.Key(bytes, soffice);
   if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
 
+  const OfficeWork work{i18n::Tr("converting the template %1 with LibreOffice", {shownName}),
+                        OfficeTimeLimit(timeLimit, bytes.size()), progress};
   OfficeRun run =
       ConvertWithOffice(soffice, bytes, kind == LegacyKind::kRtf ? "template.rtf" : "template.doc",
-                        "docx", "template.docx", timeLimit);
+                        "docx", "template.docx", work);
   if (run.timedOut) {
     throw OfficeError(
         i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "
                  "finish within %3 seconds and was stopped",
-                 {shownName, what, std::to_string(timeLimit.count())}));
+                 {shownName, what, std::to_string(work.timeLimit.count())}));
   }
   if (!run.output) {
     throw OfficeError(
