@@ -208,8 +208,9 @@ std::string FindOffice() {
 }
 
 std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t documentBytes) {
-  constexpr uint64_t kSecondsPerMiB = 33;
-  return base + std::chrono::seconds(documentBytes * kSecondsPerMiB >> 20);
+  constexpr double kSecondsPerSquareMiB = 3 * 2.6;
+  const double mib = static_cast<double>(documentBytes) / (1 << 20);
+  return base + std::chrono::seconds(static_cast<int64_t>(kSecondsPerSquareMiB * mib * mib));
 }
 
 OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,

@@ -344,7 +344,7 @@ TEST(DocxPackage, AConversionThatHangsIsStopped) {
 }
 
 // LibreOffice is given more time for a larger document: the base limit stops a slow office on
-// a small one, not on a document of a MiB.
+// a small one, not on a document of two MiB.
 TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
   FakeSoffice soffice(
       "sleep 3\n"
@@ -354,7 +354,7 @@ TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
   testing_support::TempFile folder("small.docx", DocxBytes(Paragraph(TextRun("Дом"))));
   const fs::path large = folder.Path().parent_path() / "large.docx";
   testing_support::WriteFileBytes(large,
-                                  DocxBytes(Paragraph(TextRun(std::string(size_t{1} << 20, 'a')))));
+                                  DocxBytes(Paragraph(TextRun(std::string(size_t{2} << 20, 'a')))));
   const fs::path pdf = folder.Path().parent_path() / "copy.pdf";
   try {
     docx::WritePdfCopy(folder.Path().string(), pdf.string(), false, std::chrono::seconds(1),
