@@ -42,8 +42,9 @@ struct OfficeWork {
 
 // How long LibreOffice may take for a document whose parts, inflated, take documentBytes: the
 // base, and three times what its import and layout of a long table take, which grow with the
-// square of the document (2.6 s of processor time for a document of M MiB, times M squared,
-// measured on house documents of 1,000 to 6,000 rows), so that a long document is not cut off.
+// cube of the document (0.55 s of processor time times the cube of its size in MiB, measured on
+// house documents of 1,000 to 6,000 rows), so that a long document is not cut off; never more
+// than eight hours.
 std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t documentBytes);
 
 // Runs soffice headless, with a private profile in a fresh temporary folder, without a shell,

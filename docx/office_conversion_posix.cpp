@@ -208,9 +208,12 @@ std::string FindOffice() {
 }
 
 std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t documentBytes) {
-  constexpr double kSecondsPerSquareMiB = 3 * 2.6;
+  constexpr double kSecondsPerCubicMiB = 3 * 0.55;
+  constexpr double kLongest = 8 * 3600;
   const double mib = static_cast<double>(documentBytes) / (1 << 20);
-  return base + std::chrono::seconds(static_cast<int64_t>(kSecondsPerSquareMiB * mib * mib));
+  const double allowance = std::min(kSecondsPerCubicMiB * mib * mib * mib, kLongest);
+  return std::min(base + std::chrono::seconds(static_cast<int64_t>(allowance)),
+                  std::chrono::seconds(static_cast<int64_t>(kLongest)));
 }
 
 OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
