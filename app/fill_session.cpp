@@ -11,10 +11,10 @@
 #include "layouts/fill_failure.h"
 #ifdef _WIN32
 #include "backends/com/com_word.h"
+#else
+#include <unistd.h>
 #endif
 #ifdef FILL_WITH_WRITER
-#include <unistd.h>
-
 #include "backends/writer/writer_word.h"
 #endif
 
@@ -22,6 +22,23 @@ namespace app {
 namespace {
 
 using i18n::Tr;
+
+// Where long work shows that it goes on: standard error when it is a terminal, else nowhere,
+// so that what a script reads stays the same.
+std::ostream* ProgressStream() {
+#ifdef _WIN32
+  return nullptr;
+#else
+  return isatty(STDERR_FILENO) ? &std::cerr : nullptr;
+#endif
+}
+
+// The engine's limits, with LibreOffice's work shown on the terminal.
+docx::PackageLimits EngineLimits() {
+  docx::PackageLimits limits;
+  limits.officeProgress = ProgressStream();
+  return limits;
+}
 
 // What an engine's failure to write the output says, with the options that help.
 std::string OutputFailure(const std::exception& e) {
@@ -117,9 +134,8 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
 #if defined(_WIN32)
       throw UsageError(Tr("--engine=writer is not available on Windows"));
 #elif defined(FILL_WITH_WRITER)
-      backend.word =
-          std::make_unique<word::WriterWord>(options.pipe.value_or(word::WriterWord::DefaultPipe()),
-                                             isatty(STDERR_FILENO) ? &std::cerr : nullptr);
+      backend.word = std::make_unique<word::WriterWord>(
+          options.pipe.value_or(word::WriterWord::DefaultPipe()), ProgressStream());
       return backend;
 #else
       backend.failureStatus = kExitTemplate;
@@ -134,7 +150,7 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
       return backend;
 #endif
     case Engine::kDocx: {
-      auto docx = std::make_unique<word::DocxWord>(fileNameCodePage);
+      auto docx = std::make_unique<word::DocxWord>(fileNameCodePage, EngineLimits());
       backend.engine = docx.get();
       backend.word = std::move(docx);
       return backend;
@@ -203,7 +219,7 @@ CheckResult RunCheck(const Program& program, const Options& options,
     return result;
   }
   word::FillReport report;
-  word::CheckWord check(fileNameCodePage, report);
+  word::CheckWord check(fileNameCodePage, report, EngineLimits());
   RunEnvironment env{check, dataCodePage, fileNameCodePage, [] {}, std::move(today), &report};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   // A data file that fails once the fill reads it is where the fill stops: what was found

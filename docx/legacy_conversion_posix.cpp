@@ -6,7 +6,8 @@
 namespace docx {
 
 std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
-                                  const std::string& shownName, std::chrono::seconds timeLimit) {
+                                  const std::string& shownName, std::chrono::seconds timeLimit,
+                                  std::ostream* progress) {
   const std::string what = LegacyKindText(kind);
   const std::string soffice = FindOffice();
   if (soffice.empty()) {
@@ -21,6 +22,8 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
 
   // A template converted before by the same LibreOffice is taken from the user's cache.
   ConversionCache cache(ConversionCache::UserFolder());
+  const OfficeWork work{i18n::Tr("converting the template %1 with LibreOffice", {shownName}),
+                        OfficeTimeLimit(timeLimit, bytes.size()), progress};
   std::string key;
   OfficeRun run;
   try {
@@ -28,7 +31,7 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
     if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
     run = ConvertWithOffice(soffice, bytes,
                             kind == LegacyKind::kRtf ? "template.rtf" : "template.doc", "docx",
-                            "template.docx", timeLimit);
+                            "template.docx", work);
   } catch (const PackageError& e) {
     // What failed around LibreOffice, told with the template it was for.
     throw PackageError(
@@ -38,7 +41,7 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
     throw OfficeError(
         i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "
                  "finish within %3 seconds and was stopped",
-                 {shownName, what, std::to_string(timeLimit.count())}));
+                 {shownName, what, std::to_string(work.timeLimit.count())}));
   }
   if (!run.output) {
     throw OfficeError(

@@ -352,6 +352,25 @@ class DeflatedSource {
 
 }  // namespace
 
+uint64_t DeclaredPartsSize(const std::string& archive) {
+  try {
+    const Archive zip = OpenArchive(archive, {});
+    uint64_t total = 0;
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (zip_stat_index(zip.get(), static_cast<uint64_t>(i), 0, &stat) == 0 &&
+          (stat.valid & ZIP_STAT_SIZE) != 0) {
+        total += stat.size;
+      }
+    }
+    return total;
+  } catch (const PackageError&) {
+    return 0;
+  }
+}
+
 Package Package::Open(const std::string& path, const PackageLimits& limits) {
   Package package = FromBytes(ReadWholeFile(path, limits), path, limits);
   package.sourcePath_ = path;
@@ -366,12 +385,12 @@ Package Package::FromBytes(std::string bytes, const std::string& shownName,
     case text::DocumentKind::kOle2:
       RequireWordCompoundFile(bytes, shownName);
       return FromZip(ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
-                                           limits.conversionTimeLimit),
+                                           limits.conversionTimeLimit, limits.officeProgress),
                      shownName, limits);
     case text::DocumentKind::kRtf:
-      return FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit),
-          shownName, limits);
+      return FromZip(ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName,
+                                           limits.conversionTimeLimit, limits.officeProgress),
+                     shownName, limits);
     case text::DocumentKind::kPdf:
     case text::DocumentKind::kNone:
       break;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,9 +29,16 @@ struct PackageLimits {
   uint64_t maxTemplateSize = uint64_t{512} << 20;
   // What the parsed XML of all the template's parts may cost together (see ModelBudget).
   uint64_t maxModelSize = ModelBudget::kDefaultLimit;
-  // How long LibreOffice may take to convert a legacy template.
+  // How long LibreOffice may take at least to convert a legacy template or make the PDF copy;
+  // a larger document is given more (see OfficeTimeLimit).
   std::chrono::seconds conversionTimeLimit{120};
+  // Where LibreOffice's work is shown meanwhile (a terminal), or nowhere.
+  std::ostream* officeProgress = nullptr;
 };
+
+// What the parts of a ZIP package declare as their inflated sizes together; 0 when it cannot
+// be read.
+uint64_t DeclaredPartsSize(const std::string& archive);
 
 // A relationship of the main document part, its target resolved to a part name.
 struct Relationship {

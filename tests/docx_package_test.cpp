@@ -17,6 +17,7 @@
 #include "docx/docx_error.h"
 #include "docx/model_budget.h"
 #include "docx/package.h"
+#include "docx/pdf_copy.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
@@ -438,6 +439,32 @@ TEST(DocxPackage, AConversionThatHangsIsStopped) {
   EXPECT_NE(Refusal("{\\rtf1 x}", limits).find("did not finish within 1 seconds and was stopped"),
             std::string::npos)
       << Refusal("{\\rtf1 x}", limits);
+}
+
+// LibreOffice is given more time for a larger document: the base limit stops a slow office on
+// a small one, not on a document of two MiB.
+TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
+  FakeSoffice soffice(
+      "sleep 3\n"
+      "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+      "cp \"$1\" \"$out/document.pdf\"\n");
+  const ScopedEnv path("PATH", soffice.Dir() + ":/usr/bin:/bin");
+  testing_support::TempFile folder("small.docx", DocxBytes(Paragraph(TextRun("Дом"))));
+  const fs::path large = folder.Path().parent_path() / "large.docx";
+  testing_support::WriteFileBytes(large,
+                                  DocxBytes(Paragraph(TextRun(std::string(size_t{2} << 20, 'a')))));
+  const fs::path pdf = folder.Path().parent_path() / "copy.pdf";
+  try {
+    docx::WritePdfCopy(folder.Path().string(), pdf.string(), false, std::chrono::seconds(1),
+                       nullptr);
+    ADD_FAILURE() << "a slow office was not stopped on a small document";
+  } catch (const docx::OfficeError& e) {
+    EXPECT_NE(std::string(e.what()).find("did not finish within 1 seconds"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(pdf));
+  docx::WritePdfCopy(large.string(), pdf.string(), false, std::chrono::seconds(1), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(pdf), testing_support::ReadFileBytes(large));
 }
 
 struct Filled {

@@ -377,6 +377,65 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
 // SIGTERM while a 30,000-row fill writes its document: what is written so far goes with the
 // run. The signal is sent when a file beside the template has bytes in it, the archive being
 // written; a run that finished before the signal came is tried again, a few times at most.
+// While LibreOffice converts a legacy template or makes the PDF copy, a terminal is told what it
+// does and for how long, on one line rewritten in place and ended when it is done; without a
+// terminal nothing of it is written, and standard output is the same either way.
+TEST(Programs, LibreOfficesWorkShowsOnATerminalOnly) {
+  testing_support::TempFolder tools;
+  testing_support::WriteFileBytes(
+      tools.Path() / "soffice",
+      "#!/bin/sh\n[ \"$1\" = --version ] && exec echo LibreOffice 7.4\nsleep 1.5\n"
+      "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+      "case \"$1\" in\n"
+      "  *.docx) cp \"$1\" \"$out/document.pdf\" ;;\n"
+      "  *) cp \"$(dirname \"$0\")/converted.docx\" \"$out/template.docx\" ;;\n"
+      "esac\n");
+  std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
+  testing_support::WriteFileBytes(tools.Path() / "converted.docx",
+                                  testing_support::DocxBytes(testing_support::Paragraph("")));
+  const testing_support::ScopedEnv path("PATH", tools.Path().string() + ":/usr/bin:/bin");
+  struct Case {
+    std::string templateBytes;
+    const char* option;
+    std::string shown;  // the line, less its seconds, given the template's path
+  };
+  const std::vector<Case> cases = {
+      {testing_support::CompoundFileBytes({"WordDocument"}), "--force",
+       "converting the template %s with LibreOffice … "},
+      {testing_support::DocxBytes(testing_support::Paragraph("")), "--pdf",
+       "making the PDF/A copy with LibreOffice … "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    testing_support::TempFolder work;
+    const testing_support::ScopedEnv cache("XDG_CACHE_HOME", (work.Path() / "cache").string());
+    const std::string data = (work.Path() / "plan.txt").string();
+    const std::string templatePath = (work.Path() / "plan.doc").string();
+    testing_support::WriteFileBytes(data, "77:01\n");
+    testing_support::WriteFileBytes(templatePath, c.templateBytes);
+    std::string shown = c.shown;
+    if (const size_t at = shown.find("%s"); at != std::string::npos) {
+      shown.replace(at, 2, templatePath);
+    }
+
+    const testing_support::ProcessResult terminal =
+        testing_support::RunOnTerminal({OBJECTFILL, "--force", c.option, data});
+    EXPECT_EQ(terminal.status, 0) << terminal.err;
+    EXPECT_NE(terminal.err.find("\r" + shown + "1 s"), std::string::npos) << terminal.err;
+    EXPECT_EQ(terminal.err.find("\n" + shown), std::string::npos) << terminal.err;
+    const size_t last = terminal.err.rfind(shown);
+    EXPECT_NE(terminal.err.find("s\r\n", last), std::string::npos) << terminal.err;
+
+    std::filesystem::remove_all(work.Path() / "cache");
+    const testing_support::ProcessResult script =
+        RunProgram(OBJECTFILL, {"--force", c.option, data});
+    EXPECT_EQ(script.status, 0) << script.err;
+    EXPECT_EQ(script.err.find("LibreOffice …"), std::string::npos) << script.err;
+    EXPECT_EQ(script.err.find('\r'), std::string::npos) << script.err;
+    EXPECT_EQ(script.out, terminal.out);
+  }
+}
+
 TEST(Programs, ASignalWhileTheDocumentIsWrittenLeavesNothingBehind) {
   testing_support::TempFolder work;
   std::filesystem::copy_file(std::string(FILL_EXAMPLES_DIR) + "/house/house.doc",

@@ -310,7 +310,8 @@ void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPa
     throw docx::PackageError(
         i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
   }
-  docx::WritePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit);
+  docx::WritePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit,
+                     limits_.officeProgress);
 }
 
 DocxWord::OlderPdf DocxWord::DropOlderPdf(const std::string& documentPath,
