@@ -11,10 +11,10 @@
 #include "layouts/fill_failure.h"
 #ifdef _WIN32
 #include "backends/com/com_word.h"
+#else
+#include <unistd.h>
 #endif
 #ifdef FILL_WITH_WRITER
-#include <unistd.h>
-
 #include "backends/writer/writer_word.h"
 #endif
 
@@ -23,12 +23,54 @@ namespace {
 
 using i18n::Tr;
 
+// Where long work shows that it goes on: standard error when it is a terminal, else nowhere,
+// so that what a script reads stays the same.
+std::ostream* ProgressStream() {
+#ifdef _WIN32
+  return nullptr;
+#else
+  return isatty(STDERR_FILENO) ? &std::cerr : nullptr;
+#endif
+}
+
+// The engine's limits, with LibreOffice's work shown on the terminal.
+docx::PackageLimits EngineLimits() {
+  docx::PackageLimits limits;
+  limits.officeProgress = ProgressStream();
+  return limits;
+}
+
 // What an engine's failure to write the output says, with the options that help.
 std::string OutputFailure(const std::exception& e) {
   if (layouts::CausedBy<word::DocxWord::OutputExists>(e)) {
     return Tr("%1; use --force to replace it, or --output=PATH to write elsewhere", {e.what()});
   }
   return e.what();
+}
+
+// When no PDF copy is made of the document just saved, a copy of the same name that an earlier
+// fill left beside it would pass for this one's: with --force it is removed, else named.
+std::string OlderPdfCopy(const word::DocxWord& engine, const Options& options,
+                         const std::string& outputPath) {
+  const std::string pdfPath = PdfCopyPath(outputPath);
+  const word::DocxWord::OlderPdf older =
+      engine.DropOlderPdf(outputPath, pdfPath, options.force, options.dataPath);
+  switch (older.outcome) {
+    case word::DocxWord::OlderPdf::kNone:
+      break;
+    case word::DocxWord::OlderPdf::kRemoved:
+      return "\n" +
+             Tr("the older PDF copy %1 is removed: it is not a copy of this document", {pdfPath});
+    case word::DocxWord::OlderPdf::kKept:
+      return "\n" + Tr("%1 is not a PDF copy of this document; it is kept, as --force is not "
+                       "given",
+                       {pdfPath});
+    case word::DocxWord::OlderPdf::kNotRemoved:
+      return "\n" + Tr("the older PDF copy %1 cannot be removed: %2; it is not a copy of this "
+                       "document",
+                       {pdfPath, older.why});
+  }
+  return {};
 }
 
 // The PDF copy of the document just saved, after a fill that ended well; when it is not made,
@@ -43,6 +85,10 @@ void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options
     RunOutcome& run = finished.outcome;
     run.status = layouts::CausedBy<word::DocxWord::NoPdfMaker>(e) ? kExitTemplate : kExitOutput;
     run.message = OutputFailure(e) + "\n" + finished.notice;
+    // An existing copy that is not replaced is named as such already.
+    if (!layouts::CausedBy<word::DocxWord::OutputExists>(e)) {
+      run.message += OlderPdfCopy(engine, options, outputPath);
+    }
     finished.notice.clear();
     return;
   }
@@ -78,7 +124,7 @@ std::string WithTheWayOut(const std::exception_ptr& failure, const std::string& 
 // The embedded engine, which saves the filled document at the end.
 Backend DocxBackend(const text::CodePage& fileNameCodePage) {
   Backend backend;
-  auto docx = std::make_unique<word::DocxWord>(fileNameCodePage);
+  auto docx = std::make_unique<word::DocxWord>(fileNameCodePage, EngineLimits());
   backend.engine = docx.get();
   backend.word = std::move(docx);
   return backend;
@@ -98,9 +144,8 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
       throw UsageError(Tr("--engine=writer is not available on Windows"));
 #elif defined(FILL_WITH_WRITER)
     {
-      auto writer =
-          std::make_unique<word::WriterWord>(options.pipe.value_or(word::WriterWord::DefaultPipe()),
-                                             isatty(STDERR_FILENO) ? &std::cerr : nullptr);
+      auto writer = std::make_unique<word::WriterWord>(
+          options.pipe.value_or(word::WriterWord::DefaultPipe()), ProgressStream());
       // Writer is sent the last of the fill when the fill ends.
       backend.finish = [w = writer.get()] { w->Finish(); };
       backend.word = std::move(writer);
@@ -152,7 +197,8 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
              {outputPath}));
     }
   } catch (const std::exception& e) {
-    const std::string failure = Tr("the filled document was not written: %1", {OutputFailure(e)});
+    // The engine's words name the output and say that it is not written, and why.
+    const std::string failure = OutputFailure(e);
     run.message = run.status == kExitFilled ? failure : run.message + "\n" + failure;
     run.status = kExitOutput;
     return finished;
@@ -161,7 +207,10 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     finished.notice = Tr("the filled document is %1", {outputPath});
   } else {
     run.message += "\n" + Tr("the document as filled up to there is written to %1", {outputPath});
-    if (options.pdf) run.message += "\n" + Tr("no PDF copy is made of a fill that stopped");
+    if (options.pdf) {
+      run.message += "\n" + Tr("no PDF copy is made of a fill that stopped") +
+                     OlderPdfCopy(*backend.engine, options, outputPath);
+    }
     return finished;
   }
   if (options.pdf) SavePdfCopy(*backend.engine, finished, options, outputPath);
@@ -180,7 +229,7 @@ CheckResult RunCheck(const Program& program, const Options& options,
     return result;
   }
   word::FillReport report;
-  word::CheckWord check(fileNameCodePage, report);
+  word::CheckWord check(fileNameCodePage, report, EngineLimits());
   RunEnvironment env{check, dataCodePage, fileNameCodePage, [] {}, std::move(today), &report};
   const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
   // A data file that fails once the fill reads it is where the fill stops: what was found

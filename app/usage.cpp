@@ -45,7 +45,7 @@ std::string UsageText(const Program& program) {
          "  1  --check: some values would find no place, or particulars fail their checks\n"
          "  2  the command line is wrong\n"
          "  3  the template could not be opened, or no Word or engine to open it\n"
-         "  4  the data file could not be opened, read or closed\n"
+         "  4  the data file could not be opened, read or closed, or is no data file\n"
          "  5  the fill stopped at a failure; what was written before it stays\n"
          "  6  the filled document could not be written\n"
          "  7  --strict: the document was written, but values found no place or particulars\n"

@@ -4,7 +4,8 @@
 // thread and writing them; once with plain row lines, once with row lines whose first pieces
 // hold tabs and breaks. The targets, the same for both, are checked at the end of the run. The
 // save writes the rows of a long table and deflates a large part on a thread per processor that
-// the process may run on: under `taskset -c 0-1` it has two.
+// the process may run on: under `taskset -c 0-1` it has two. Load, and load, fill and save, of
+// the template with 20 MB of pictures show what checking every part when it is opened costs.
 //
 // After each iteration the memory it freed goes back to the system (malloc_trim), so that every
 // iteration starts as the program does, in a fresh process: otherwise the small sizes would run
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -107,6 +109,46 @@ std::filesystem::path DeflateFloorOutput(const HouseWorkload& workload) {
 void BM_Load(benchmark::State& state) {
   const HouseWorkload& workload = HouseWorkloadWithRows(kSmall);
   for (auto _ : state) benchmark::DoNotOptimize(Load(workload));
+}
+
+// The house template with 20 MB of pictures beside its parts, as a template with photographs
+// and scanned plans holds them: ten of 2 MB, five of random bytes (stored, as a JPEG is) and
+// five of bytes that deflate to about half (as a PNG's do). Opening it inflates and checks
+// every part once.
+const std::filesystem::path& PicturesTemplate() {
+  static std::filesystem::path made;
+  if (made.empty()) {
+    const HouseWorkload& workload = HouseWorkloadWithRows(kTiny);
+    std::map<std::string, std::string> parts =
+        testing_support::ReadParts(testing_support::ReadFileBytes(workload.templ));
+    std::mt19937 random(25);
+    for (int i = 0; i < 10; ++i) {
+      std::string picture(2'000'000, '\0');
+      for (char& c : picture) c = static_cast<char>(i < 5 ? random() : random() % 16);
+      parts["word/media/image" + std::to_string(i + 1) + ".png"] = std::move(picture);
+    }
+    made = workload.folder / "pictures.doc";
+    testing_support::WriteFileBytes(made, testing_support::ZipBytes(parts));
+  }
+  return made;
+}
+
+void BM_LoadPictures(benchmark::State& state) {
+  HouseWorkload pictures = HouseWorkloadWithRows(kTiny);
+  pictures.templ = PicturesTemplate();
+  for (auto _ : state) benchmark::DoNotOptimize(Load(pictures));
+}
+
+// Load, fill (1,000 rows) and save of the template with pictures, which the save copies.
+void BM_FillPictures(benchmark::State& state) {
+  HouseWorkload pictures = HouseWorkloadWithRows(kTiny);
+  pictures.templ = PicturesTemplate();
+  pictures.output = pictures.folder / "pictures.filled.docx";
+  for (auto _ : state) {
+    auto document = Load(pictures);
+    Fill(*document, pictures);
+    Save(*document, pictures);
+  }
 }
 
 void BM_Fill(benchmark::State& state) {
@@ -203,6 +245,8 @@ void RowCounts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_LoadPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_FillPictures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Fill)->Apply(RowCounts);
 BENCHMARK(BM_Save)->Apply(RowCounts);
 BENCHMARK(BM_Floor)->Apply(RowCounts);

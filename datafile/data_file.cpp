@@ -5,6 +5,7 @@
 
 #include "datafile/io_error.h"
 #include "i18n/translation.h"
+#include "text/document_kind.h"
 
 namespace datafile {
 namespace {
@@ -19,14 +20,38 @@ DataFile::DataFile(std::string path, std::string byteOrderMark)
   ClearIoError();
   file_ = std::fopen(path_.c_str(), "rb");
   if (file_ == nullptr) ThrowIoError(LastIoError(EINVAL));
-  // A directory opens on POSIX and fails only at the first read; Windows refuses it at once.
-  if (std::fgetc(file_) == EOF && std::ferror(file_)) {
-    const int error = LastIoError(EIO);
+  // The first read, now: a directory opens on POSIX and fails only when it is read (Windows
+  // refuses it at once), and a document given for the data file is refused before its bytes
+  // are taken for lines.
+  try {
+    Refill();
+    RefuseDocument();
+  } catch (...) {
     std::fclose(file_);
     file_ = nullptr;
-    ThrowIoError(error);
+    throw;
   }
-  std::rewind(file_);
+}
+
+void DataFile::RefuseDocument() const {
+  const char* kind = nullptr;
+  switch (text::DocumentKindOf(std::string_view(buffer_.data(), filled_).substr(position_))) {
+    case text::DocumentKind::kZip:
+      kind = i18n::TrLater("a ZIP package (such as a .docx document)");
+      break;
+    case text::DocumentKind::kOle2:
+      kind = i18n::TrLater("an OLE2 compound file (such as a Word 97-2003 document)");
+      break;
+    case text::DocumentKind::kRtf:
+      kind = i18n::TrLater("an RTF document");
+      break;
+    case text::DocumentKind::kPdf:
+      kind = i18n::TrLater("a PDF document");
+      break;
+    case text::DocumentKind::kNone:
+      return;
+  }
+  throw NotTextError(i18n::Tr("the data file %1 is %2, not a text file", {path_, i18n::Tr(kind)}));
 }
 
 DataFile::~DataFile() {

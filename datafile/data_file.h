@@ -15,6 +15,14 @@ class DataFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The data file begins as a document does (a Word document, RTF, a PDF): no text at all, most
+// often the template or another document given in its place. The message names the file and
+// what it is.
+class NotTextError : public DataFileError {
+ public:
+  using DataFileError::DataFileError;
+};
+
 // The platform's I/O error text for the system's error number (errno on POSIX, the Windows
 // error code on Windows).
 std::string IoErrorText(int errorNumber);
@@ -27,7 +35,8 @@ class DataFile {
 
   // Opens the file for reading, positioned before its first line. A byteOrderMark (the code
   // page's, see text::CodePage::ByteOrderMark) that the file begins with is passed over: it is
-  // no text of the first line.
+  // no text of the first line. A file that begins with the signature of a document format
+  // raises NotTextError, before any line is read.
   explicit DataFile(std::string path, std::string byteOrderMark = {});
   ~DataFile();
   DataFile(const DataFile&) = delete;
@@ -53,6 +62,8 @@ class DataFile {
   int Peek();
   void Refill();
   [[noreturn]] void ThrowIoError(int errorNumber) const;
+  // Raises NotTextError when the first bytes read are a document's signature.
+  void RefuseDocument() const;
 
   std::string path_;
   std::FILE* file_ = nullptr;

@@ -73,8 +73,8 @@ bool OpenedTemplate::Save(const std::string& path, bool force) const {
 }
 
 void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
-                 std::chrono::seconds timeLimit) {
-  WrittenAsEngine([&] { WritePdfCopy(documentPath, pdfPath, force, timeLimit); });
+                 std::chrono::seconds timeLimit, std::ostream* progress) {
+  WrittenAsEngine([&] { WritePdfCopy(documentPath, pdfPath, force, timeLimit, progress); });
 }
 
 }  // namespace docx

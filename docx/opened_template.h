@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "docx/office/office_error.h"
@@ -51,9 +52,10 @@ class OpenedTemplate {
 };
 
 // Writes a PDF/A copy of the saved document at documentPath to pdfPath by the same rules, made
-// by LibreOffice within timeLimit (see WritePdfCopy). Raises OfficeError when LibreOffice is
+// by LibreOffice within timeLimit and the allowance for the document's size, shown meanwhile on
+// progress (a terminal, or nullptr; see WritePdfCopy). Raises OfficeError when LibreOffice is
 // missing or fails, ExistingOutputError or PackageError when the copy cannot be written.
 void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
-                 std::chrono::seconds timeLimit);
+                 std::chrono::seconds timeLimit, std::ostream* progress);
 
 }  // namespace docx

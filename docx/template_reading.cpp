@@ -11,25 +11,12 @@
 #include "docx/office/legacy_conversion.h"
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
+#include "text/document_kind.h"
 
 namespace docx {
 namespace {
 
 using i18n::Tr;
-
-enum class Content { kZip, kOle2, kRtf, kOther };
-
-Content Recognise(std::string_view bytes) {
-  if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
-      bytes.substr(0, 4) == std::string_view("PK\x05\x06", 4)) {
-    return Content::kZip;
-  }
-  if (bytes.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-    return Content::kOle2;
-  }
-  if (bytes.substr(0, 5) == "{\\rtf") return Content::kRtf;
-  return Content::kOther;
-}
 
 // An OLE2 file is converted only when it is a Word document: a password-protected package
 // (its EncryptedPackage stream) and other Office files are refused first.
@@ -87,19 +74,22 @@ Package ReadTemplate(const std::string& path, const PackageLimits& limits) {
 
 Package TemplateFromBytes(std::string bytes, const std::string& shownName,
                           const PackageLimits& limits) {
-  switch (Recognise(bytes)) {
-    case Content::kZip:
+  switch (text::DocumentKindOf(bytes)) {
+    case text::DocumentKind::kZip:
       return Package::FromZip(std::move(bytes), shownName, limits);
-    case Content::kOle2:
+    case text::DocumentKind::kOle2:
       RequireWordCompoundFile(bytes, shownName);
-      return Package::FromZip(ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
-                                                    limits.conversionTimeLimit),
-                              shownName, limits);
-    case Content::kRtf:
       return Package::FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit),
+          ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
+                                limits.conversionTimeLimit, limits.officeProgress),
           shownName, limits);
-    case Content::kOther:
+    case text::DocumentKind::kRtf:
+      return Package::FromZip(
+          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit,
+                                limits.officeProgress),
+          shownName, limits);
+    case text::DocumentKind::kPdf:
+    case text::DocumentKind::kNone:
       break;
   }
   throw PackageError(

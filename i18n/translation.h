@@ -10,8 +10,10 @@
 namespace i18n {
 
 // Chooses the language of the messages, once, at start-up: on POSIX the locale's (the catalog
-// installed beside the program, share/locale next to its bin), on Windows the user's interface
-// language (the catalog built in). Without it every message is English.
+// found from the program's own file: share/locale beside it, as the build tree has it, else
+// share/locale next to the bin folder it is installed in), on Windows the user's interface
+// language (the catalog built in, so that the programs speak it from any folder). Without it
+// every message is English.
 void UseUserLanguage();
 
 // The message in the chosen language, in the program's character set (the locale's on POSIX,

@@ -8,17 +8,35 @@
 namespace i18n {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kDomain = "fillprograms";
+
+// Whether the folder holds a catalog of the programs, in any language (LL/LC_MESSAGES).
+bool HoldsCatalogs(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator language(folder, error), end; !error && language != end;
+       language.increment(error)) {
+    if (fs::is_regular_file(language->path() / "LC_MESSAGES" / (std::string(kDomain) + ".mo"),
+                            error)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
 void UseUserLanguage() {
-  // PREFIX/bin/PROGRAM finds its catalog in PREFIX/share/locale, wherever it is installed.
+  // The catalogs are found from the program's own place, wherever it was built or installed:
+  // share/locale beside it (the build tree, where the build puts them), else share/locale of
+  // the installation that holds it as PREFIX/bin/PROGRAM.
   std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) return;
-  const std::filesystem::path catalogs = program.parent_path().parent_path() / "share" / "locale";
-  bindtextdomain(kDomain, catalogs.c_str());
+  const fs::path beside = program.parent_path() / "share" / "locale";
+  const fs::path installed = program.parent_path().parent_path() / "share" / "locale";
+  bindtextdomain(kDomain, (HoldsCatalogs(beside) ? beside : installed).c_str());
 }
 
 std::string Tr(const char* english) {

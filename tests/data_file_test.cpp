@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "datafile/integer_line.h"
@@ -152,6 +153,58 @@ TEST(DataFile, OpenFailuresGiveThePlatformTexts) {
             "File access denied: " + file.Path().parent_path().string());
   EXPECT_EQ(datafile::IoErrorText(1000), "I/O error 1000");
 }
+
+// A file that begins as a document does is refused when it is opened, before a line is read;
+// text that merely begins with the same letters is read.
+TEST(DataFile, ADocumentIsRefusedAsNoText) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* kind;  // empty: read as text
+  } cases[] = {
+      {"a .docx package", std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml",
+       "a ZIP package (such as a .docx document)"},
+      {"an empty ZIP package", std::string("PK\x05\x06", 4) + std::string(18, '\0'),
+       "a ZIP package (such as a .docx document)"},
+      {"a Word 97-2003 document", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10),
+       "an OLE2 compound file (such as a Word 97-2003 document)"},
+      {"RTF", "{\\rtf1\\ansi hello}", "an RTF document"},
+      {"a PDF", "%PDF-1.7\n%\xE2\xE3", "a PDF document"},
+      {"after Notepad's byte-order mark", "\xEF\xBB\xBF%PDF-1.7\n", "a PDF document"},
+      {"text that begins with PK", "PK 77:01\r\n", ""},
+      {"text that begins with a brace", "{rtf}\r\n", ""},
+      {"an empty file", "", ""},
+  };
+  for (const auto& c : cases) {
+    TempFile file("data.txt", c.bytes);
+    std::string refusal;
+    try {
+      DataFile data(file.PathString(), "\xEF\xBB\xBF");
+    } catch (const datafile::NotTextError& e) {
+      refusal = e.what();
+    }
+    const std::string expected =
+        *c.kind ? "the data file " + file.PathString() + " is " + c.kind + ", not a text file" : "";
+    EXPECT_EQ(refusal, expected) << c.name;
+  }
+}
+
+#ifndef _WIN32
+// The first read is made when the file is opened; from a pipe, whose bytes cannot be read
+// twice, every line still comes.
+TEST(DataFile, APipeIsReadWhole) {
+  FILE* pipe = popen("printf 'a\\r\\nb\\r\\n'", "r");
+  ASSERT_NE(pipe, nullptr);
+  DataFile data("/dev/fd/" + std::to_string(fileno(pipe)));
+  Lines lines;
+  for (data.ReadDataLine(); !data.IsEndOfData(); data.ReadDataLine()) {
+    lines.push_back(data.CurrentLine());
+  }
+  data.Close();
+  pclose(pipe);
+  EXPECT_EQ(lines, (Lines{"a", "b"}));
+}
+#endif
 
 TEST(IntegerLine, AcceptsWhatTheProgramsAlwaysAccepted) {
   const std::pair<const char*, int32_t> cases[] = {

@@ -2,15 +2,18 @@
 // written, and the exit status and message of each outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
 
 #include "app/exit_status.h"
+#include "i18n/translation.h"
 #include "layouts/object/object_layout.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/front_run.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -127,7 +130,7 @@ TEST(DocxFront, AFailureInsideTheFillStillWritesWhatWasFilled) {
       {"no Mp: the row request fails", ObjectTemplate(false), "15",
        "The requested member of the collection does not exist.", "СРО «Кадастр»"},
       {"a bookmark start without its end", ObjectTemplate(true, "KadInTel"), "5",
-       "bookmark \"KadInTel\" has a start but no end in the template", "77-11-123"},
+       "bookmark \"KadInTel\": it has a start but no end in the template", "77-11-123"},
   };
   for (const auto& c : cases) {
     Folder folder(c.templateBytes);
@@ -153,7 +156,7 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
     int status;
     std::string message;
   } cases[] = {
-      {"no template", "", false, app::kExitTemplate, "cannot open the template"},
+      {"no template", "", false, app::kExitTemplate, "it does not exist or cannot be opened"},
       {"not a Word document", "plain text", false, app::kExitTemplate, "is not a Word document"},
       {"a ZIP without the main part", testing_support::ZipBytes({{"a.xml", "<a/>"}}), false,
        app::kExitTemplate, "its package has no word/document.xml"},
@@ -168,6 +171,113 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
     EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx"))) << c.name;
+    // One line, which names the file that failed once: the engine's words are not wrapped in
+    // a second sentence that says the same.
+    const std::string failed = c.removeData ? "obj.txt" : "obj.doc";
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find(failed), run.err.rfind(failed)) << c.name << ": " << run.err;
+  }
+}
+
+// The parts that the fill never reads are checked when the template is opened, since the save
+// copies them: a damaged one refuses the template to the fill and to the check alike.
+TEST(DocxFront, ATemplateWithADamagedPartIsRefusedByTheFillAndTheCheck) {
+  const Folder folder(
+      testing_support::WithPartByteChanged(ObjectTemplate(true), "word/styles.xml"));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+    const FrontRun run = folder.Fill(options);
+    EXPECT_EQ(run.status, app::kExitTemplate) << run.out << run.err;
+    EXPECT_EQ(run.err, "objectfill: the template " + folder.Path("obj.doc").string() +
+                           " is damaged: its word/styles.xml fails its CRC check\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx")));
+  }
+}
+
+// A PDF copy that an earlier fill left does not stay, unnamed, beside a document that got none
+// (the fill stopped, or no LibreOffice made the copy): with --force it is removed, else it is
+// named as no copy of this document. A data file or a document at the copy's name stays.
+TEST(DocxFront, AnOlderPdfCopyNeverPassesForTheNewDocuments) {
+  const testing_support::ScopedEnv noOffice("PATH", "/nonexistent");
+  const std::string stops = ObjectTemplate(true, "KadInTel");
+  const std::string fills = ObjectTemplate(true);
+  const struct {
+    const char* name;
+    std::string templateBytes;
+    std::vector<std::string> options;
+    int status;
+    std::string pdf;      // where the older copy is
+    std::string message;  // %1: its path; empty: none about it
+  } cases[] = {
+      {"the fill stopped, with --force",
+       stops,
+       {"--pdf", "--force"},
+       app::kExitLayoutFailure,
+       "obj.filled.pdf",
+       "the older PDF copy %1 is removed: it is not a copy of this document"},
+      {"the fill stopped",
+       stops,
+       {"--pdf"},
+       app::kExitLayoutFailure,
+       "obj.filled.pdf",
+       "%1 is not a PDF copy of this document; it is kept, as --force is not given"},
+      {"no LibreOffice for the copy, with --force",
+       fills,
+       {"--pdf", "--force"},
+       app::kExitTemplate,
+       "obj.filled.pdf",
+       "the older PDF copy %1 is removed: it is not a copy of this document"},
+      {"no LibreOffice for the copy",
+       fills,
+       {"--pdf"},
+       app::kExitTemplate,
+       "obj.filled.pdf",
+       "%1 is not a PDF copy of this document; it is kept, as --force is not given"},
+      {"the data file through a link at the copy's name",
+       stops,
+       {"--pdf", "--force", "--output=obj.docx"},
+       app::kExitLayoutFailure,
+       "obj.pdf",
+       ""},
+      {"the document itself at the copy's name",
+       stops,
+       {"--pdf", "--force", "--output=obj.pdf"},
+       app::kExitLayoutFailure,
+       "obj.pdf",
+       ""},
+  };
+  for (const auto& c : cases) {
+    Folder folder(c.templateBytes);
+    const fs::path pdf = folder.Path(c.pdf);
+    const std::string earlier = "%PDF- of an earlier fill";
+    const bool force = std::count(c.options.begin(), c.options.end(), "--force") != 0;
+    if (c.pdf == "obj.filled.pdf") {
+      testing_support::WriteFileBytes(pdf, earlier);
+      // Without --force the earlier document would stay: the user removed it.
+      if (force)
+        testing_support::WriteFileBytes(folder.Path("obj.filled.docx"), "an earlier fill's");
+    } else if (c.options.back() == "--output=obj.docx") {
+      fs::create_symlink(folder.data.Path(), pdf);
+    }
+    std::vector<std::string> options = c.options;
+    if (options.back().starts_with("--output=")) {
+      options.back() = "--output=" + folder.Path(options.back().substr(9)).string();
+    }
+    const FrontRun run = folder.Fill(options);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(run.err.find("PDF copy of this document"), std::string::npos) << c.name;
+      EXPECT_TRUE(fs::exists(fs::symlink_status(pdf))) << c.name;
+      continue;
+    }
+    EXPECT_NE(run.err.find(i18n::Substitute(c.message, {pdf.string()})), std::string::npos)
+        << c.name << ": " << run.err;
+    EXPECT_EQ(fs::exists(pdf), !force) << c.name;
+    if (!force) {
+      EXPECT_EQ(testing_support::ReadFileBytes(pdf), earlier) << c.name;
+    }
+    EXPECT_NE(folder.FilledXml().find("77:01:0001001:1234"), std::string::npos) << c.name;
   }
 }
 

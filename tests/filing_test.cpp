@@ -133,9 +133,9 @@ TEST_F(Filing, ExistingPdfIsReplacedOnlyWithForce) {
   const ProcessResult forced = FillExample(example, dataFile, {"--pdf", "--force"});
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(ReadFileBytes(pdf).starts_with("%PDF-"));
-  // Nothing temporary is left beside them.
+  // Nothing temporary is left beside them, and LibreOffice wrote nothing into the user's cache.
   EXPECT_EQ(FileNamesIn(folder.Path()),
-            (std::vector<std::string>{"cache", "house.doc", "house.filled.docx", "house.filled.pdf",
+            (std::vector<std::string>{"house.doc", "house.filled.docx", "house.filled.pdf",
                                       "house.txt"}));
 }
 
@@ -165,6 +165,33 @@ TEST_F(Filing, PdfNeverReplacesAnInputOrTheFilledDocument) {
   }
   EXPECT_EQ(ReadFileBytes(TemplateOf(dataFile)), templateBefore);
   EXPECT_EQ(ReadFileBytes(pdfData), dataBefore);
+}
+
+// LibreOffice writes nothing into the user's home or XDG folders, nor into the current folder
+// when such a folder's name is relative: its whole environment is in its private run folder.
+TEST_F(Filing, LibreOfficeWritesNothingOutsideItsRunFolder) {
+  const fs::path home = folder.Path() / "home";
+  const fs::path current = folder.Path() / "current";
+  fs::create_directories(home);
+  fs::create_directories(current);
+  const ScopedEnv homeVariable("HOME", home.string());
+  const ScopedEnv relativeCache("XDG_CACHE_HOME", "cache");
+  const ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").string());
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  const fs::path before = fs::current_path();
+  fs::current_path(current);
+  const ProcessResult run = FillExample(
+      example, dataFile, {"--pdf", "--output=" + (folder.Path() / "out.docx").string()});
+  fs::current_path(before);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(folder.Path() / "out.pdf"));
+  for (const fs::path& watched : {home, current}) {
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(watched)) {
+      written.push_back(entry.path().string());
+    }
+    EXPECT_TRUE(written.empty()) << testing::PrintToString(written);
+  }
 }
 
 // A soffice on the PATH that counts its starts, then runs the real one.

@@ -200,6 +200,71 @@ TEST(Programs, TheLongestOutputNamesWillDo) {
   }
 }
 
+// The template, or another document, given where the data file belongs is refused at once,
+// in a fill and a check of each program alike: status 4, a message that says what was given
+// and names the data file expected, nothing written.
+TEST(Programs, ADocumentGivenForTheDataFileIsRefused) {
+  const std::string rule =
+      " (the template's path is the data file's path less its last three characters, followed "
+      "by \"doc\")\n";
+  const struct {
+    const char* name;
+    const char* given;    // the data file given, beside plan.doc
+    std::string bytes;    // its bytes; empty: a link to plan.doc; "-": plan.doc itself
+    std::string message;  // after "PROGRAM: " and the folder
+  } cases[] = {
+      {"the template's own name", "plan.doc", "-",
+       "@plan.doc is the template, not a data file: give the data file @plan.txt"},
+      {"a link to the template", "plan.txt", "",
+       "the data file @plan.txt is the template @plan.doc itself, under another name (a link): "
+       "give the data file @plan.txt as a file of its own"},
+      {"a .docx package", "plan.txt", "PK\x03\x04 the rest of a package",
+       "the data file @plan.txt is a ZIP package (such as a .docx document), not a text file: "
+       "give the data file of the template @plan.doc"},
+      {"a Word 97-2003 document", "plan.txt", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more",
+       "the data file @plan.txt is an OLE2 compound file (such as a Word 97-2003 document), not a "
+       "text file: give the data file of the template @plan.doc"},
+      {"a PDF", "plan.txt", "%PDF-1.7\n",
+       "the data file @plan.txt is a PDF document, not a text file: give the data file of the "
+       "template @plan.doc"},
+  };
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/";
+  const struct {
+    const char* program;
+    const char* name;
+    const char* example;
+  } programs[] = {{HOUSEFILL, "housefill", "house/house.doc"},
+                  {FLATFILL, "flatfill", "flat/flat.doc"},
+                  {OBJECTFILL, "objectfill", "object/object.doc"}};
+  for (const auto& p : programs) {
+    for (const auto& c : cases) {
+      for (const bool check : {false, true}) {
+        testing_support::TempFolder folder;
+        const std::string at = folder.Path().string() + "/";
+        std::filesystem::copy_file(examples + p.example, at + "plan.doc");
+        if (c.bytes.empty()) {
+          std::filesystem::create_symlink(at + "plan.doc", at + c.given);
+        } else if (c.bytes != "-") {
+          testing_support::WriteFileBytes(at + c.given, c.bytes);
+        }
+        const std::vector<std::string> before = testing_support::FileNamesIn(folder.Path());
+        std::vector<std::string> args = {at + c.given};
+        if (check) args.insert(args.begin(), "--check");
+        const testing_support::ProcessResult r = RunProgram(p.program, args);
+        std::string message = c.message;
+        for (size_t i = message.find('@'); i != std::string::npos; i = message.find('@', i)) {
+          message.replace(i, 1, at);
+        }
+        const std::string where = std::string(p.name) + ", " + c.name + (check ? ", --check" : "");
+        EXPECT_EQ(r.status, 4) << where << ": " << r.err;
+        EXPECT_EQ(r.err, std::string(p.name) + ": " + message + rule) << where;
+        EXPECT_EQ(r.out, "") << where;
+        EXPECT_EQ(testing_support::FileNamesIn(folder.Path()), before) << where;
+      }
+    }
+  }
+}
+
 // An output that names a folder is refused as such, with or without --force, and the folder is
 // left as it was.
 TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
@@ -220,10 +285,9 @@ TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
     if (c.force) args.insert(args.begin(), "--force");
     const testing_support::ProcessResult r = RunProgram(OBJECTFILL, args);
     EXPECT_EQ(r.status, 6) << c.output << " " << c.force;
-    EXPECT_NE(r.err.find("the filled document was not written: the output " + c.output +
-                         " names a folder; the filled document needs a file name\n"),
-              std::string::npos)
-        << c.output << " " << c.force << ": " << r.err;
+    EXPECT_EQ(r.err, "objectfill: the output " + c.output +
+                         " names a folder; the filled document needs a file name\n")
+        << c.output << " " << c.force;
     EXPECT_TRUE(std::filesystem::is_empty(out)) << c.output;
     EXPECT_EQ(testing_support::FileNamesIn(folder.Path()),
               (std::vector<std::string>{"out", "plan.doc", "plan.txt"}));
@@ -313,6 +377,65 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
 // SIGTERM while a 30,000-row fill writes its document: what is written so far goes with the
 // run. The signal is sent when a file beside the template has bytes in it, the archive being
 // written; a run that finished before the signal came is tried again, a few times at most.
+// While LibreOffice converts a legacy template or makes the PDF copy, a terminal is told what it
+// does and for how long, on one line rewritten in place and ended when it is done; without a
+// terminal nothing of it is written, and standard output is the same either way.
+TEST(Programs, LibreOfficesWorkShowsOnATerminalOnly) {
+  testing_support::TempFolder tools;
+  testing_support::WriteFileBytes(
+      tools.Path() / "soffice",
+      "#!/bin/sh\n[ \"$1\" = --version ] && exec echo LibreOffice 7.4\nsleep 1.5\n"
+      "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+      "case \"$1\" in\n"
+      "  *.docx) cp \"$1\" \"$out/document.pdf\" ;;\n"
+      "  *) cp \"$(dirname \"$0\")/converted.docx\" \"$out/template.docx\" ;;\n"
+      "esac\n");
+  std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
+  testing_support::WriteFileBytes(tools.Path() / "converted.docx",
+                                  testing_support::DocxBytes(testing_support::Paragraph("")));
+  const testing_support::ScopedEnv path("PATH", tools.Path().string() + ":/usr/bin:/bin");
+  struct Case {
+    std::string templateBytes;
+    const char* option;
+    std::string shown;  // the line, less its seconds, given the template's path
+  };
+  const std::vector<Case> cases = {
+      {testing_support::CompoundFileBytes({"WordDocument"}), "--force",
+       "converting the template %s with LibreOffice … "},
+      {testing_support::DocxBytes(testing_support::Paragraph("")), "--pdf",
+       "making the PDF/A copy with LibreOffice … "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    testing_support::TempFolder work;
+    const testing_support::ScopedEnv cache("XDG_CACHE_HOME", (work.Path() / "cache").string());
+    const std::string data = (work.Path() / "plan.txt").string();
+    const std::string templatePath = (work.Path() / "plan.doc").string();
+    testing_support::WriteFileBytes(data, "77:01\n");
+    testing_support::WriteFileBytes(templatePath, c.templateBytes);
+    std::string shown = c.shown;
+    if (const size_t at = shown.find("%s"); at != std::string::npos) {
+      shown.replace(at, 2, templatePath);
+    }
+
+    const testing_support::ProcessResult terminal =
+        testing_support::RunOnTerminal({OBJECTFILL, "--force", c.option, data});
+    EXPECT_EQ(terminal.status, 0) << terminal.err;
+    EXPECT_NE(terminal.err.find("\r" + shown + "1 s"), std::string::npos) << terminal.err;
+    EXPECT_EQ(terminal.err.find("\n" + shown), std::string::npos) << terminal.err;
+    const size_t last = terminal.err.rfind(shown);
+    EXPECT_NE(terminal.err.find("s\r\n", last), std::string::npos) << terminal.err;
+
+    std::filesystem::remove_all(work.Path() / "cache");
+    const testing_support::ProcessResult script =
+        RunProgram(OBJECTFILL, {"--force", c.option, data});
+    EXPECT_EQ(script.status, 0) << script.err;
+    EXPECT_EQ(script.err.find("LibreOffice …"), std::string::npos) << script.err;
+    EXPECT_EQ(script.err.find('\r'), std::string::npos) << script.err;
+    EXPECT_EQ(script.out, terminal.out);
+  }
+}
+
 TEST(Programs, ASignalWhileTheDocumentIsWrittenLeavesNothingBehind) {
   testing_support::TempFolder work;
   std::filesystem::copy_file(std::string(FILL_EXAMPLES_DIR) + "/house/house.doc",

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The programs' own messages under a Russian locale, from an installation of the build (the
-# catalog where the installed programs look for it): --help, failures of the front and of the
-# engine in Russian, while Word's and the system's texts stay as they come and an English locale
-# keeps English.
+# The programs' own messages under a Russian locale: run from the build tree (the catalog that
+# the build puts beside them), and from an installation of the build (the catalog where the
+# installed programs look for it): --help, failures of the front and of the engine in Russian,
+# while Word's and the system's texts stay as they come and an English locale keeps English.
 #
-#   russian_messages.sh BUILD_DIR EXAMPLES_DIR
+#   russian_messages.sh BUILD_DIR EXAMPLES_DIR PROGRAM_DIR
 set -euo pipefail
 build=$(realpath "$1")
 examples=$(realpath "$2")
+built=$(realpath "$3")
 work=$(mktemp -d /tmp/fill-russian.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,8 +19,6 @@ fail() {
 
 locale -a | grep -qix 'ru_RU.utf-\?8' ||
   fail "the locale ru_RU.UTF-8 is missing (scripts/install-deps.sh generates it)"
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-bin="$work/prefix/bin"
 
 # Runs a program under the locale $1; status, standard output and error land in $status,
 # $work/out and $work/err.
@@ -35,6 +34,19 @@ expect() {
   grep -qxF -- "$text" "$work/$stream" || fail "no line \"$text\" in: $(cat "$work/$stream")"
 }
 
+# The programs as built, where the README's first command runs them: Russian too, also when
+# started through a link from another folder.
+for program in housefill flatfill objectfill; do
+  run ru_RU.UTF-8 "$built/$program" --help
+  expect 0 out "Коды завершения:"
+done
+ln -s "$built/objectfill" "$work/objectfill"
+run ru_RU.UTF-8 "$work/objectfill" --colour x.txt
+expect 2 err "objectfill: неизвестный параметр --colour (см. --help)"
+rm "$work/objectfill"
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+bin="$work/prefix/bin"
 run ru_RU.UTF-8 "$bin/housefill" --help
 expect 0 out "Использование: housefill [ПАРАМЕТРЫ] ФАЙЛ_ДАННЫХ [ФЛАГ]"
 expect 0 out "Коды завершения:"
@@ -45,22 +57,21 @@ expect 2 err "flatfill: неизвестный параметр --colour (см. 
 run C "$bin/flatfill" --colour x.txt
 expect 2 err "flatfill: unknown option --colour (see --help)"
 
-# A data file without its template: our words in Russian around the engine's reason.
+# A data file without its template: the engine's reason in Russian, which names the template
+# once.
 cp "$examples/object/object.txt" "$work/"
 run ru_RU.UTF-8 "$bin/objectfill" "$work/object.txt"
-[ "$status" -eq 3 ] || fail "objectfill without a template ended with $status"
-grep -q "^objectfill: не удалось открыть шаблон $work/object.doc: " "$work/err" ||
-  fail "the missing template is not reported in Russian: $(cat "$work/err")"
+expect 3 err "objectfill: не удалось прочитать шаблон $work/object.doc: его нет или он не открывается"
 
 # The engine's refusals of a template that is no Word document, in Russian.
 cp "$examples/object/object.txt" "$work/plain.txt"
 echo "plain text" >"$work/plain.doc"
 run ru_RU.UTF-8 "$bin/objectfill" "$work/plain.txt"
-expect 3 err "objectfill: не удалось открыть шаблон $work/plain.doc: шаблон $work/plain.doc — не документ Word (ни пакет .docx, ни документ Word 97-2003, ни RTF)"
+expect 3 err "objectfill: шаблон $work/plain.doc — не документ Word (ни пакет .docx, ни документ Word 97-2003, ни RTF)"
 cp "$examples/object/object.txt" "$work/folder.txt"
 mkdir "$work/folder.doc"
 run ru_RU.UTF-8 "$bin/objectfill" "$work/folder.txt"
-expect 3 err "objectfill: не удалось открыть шаблон $work/folder.doc: шаблон $work/folder.doc — папка, а не документ Word"
+expect 3 err "objectfill: шаблон $work/folder.doc — папка, а не документ Word"
 
 # A request that the template refuses (the object template has fewer cells than the house
 # data needs): Word's text stays English, the engine's reason after it is in Russian, and an
@@ -68,9 +79,14 @@ expect 3 err "objectfill: не удалось открыть шаблон $work/
 cp "$examples/house/house.txt" "$work/house.txt"
 cp "$examples/object/object.doc" "$work/house.doc"
 run ru_RU.UTF-8 "$bin/housefill" --output="$work/ru.docx" "$work/house.txt"
-expect 5 err "housefill: заполнение остановилось на строке 23 файла данных $work/house.txt: таблица 2, строка 2, столбец 4: The requested member of the collection does not exist. (запрошен столбец 4, а ячеек в строке 2 таблицы 2: 3)"
+expect 5 err "housefill: заполнение остановилось на строке 23 файла данных $work/house.txt: таблица 2, строка 2, столбец 4: The requested member of the collection does not exist. (ячеек в строке: 3)"
 run C "$bin/housefill" --output="$work/en.docx" "$work/house.txt"
-expect 5 err "housefill: the fill stopped at line 23 of the data file $work/house.txt: table 2, row 2, column 4: The requested member of the collection does not exist. (column 4 asked for, row 2 of table 2 has 3 cells)"
+expect 5 err "housefill: the fill stopped at line 23 of the data file $work/house.txt: table 2, row 2, column 4: The requested member of the collection does not exist. (the row has 3 cells)"
+
+# The template given for the data file: refused at once, in Russian, naming the data file
+# expected.
+run ru_RU.UTF-8 "$bin/housefill" --check "$work/house.doc"
+expect 4 err "housefill: $work/house.doc — шаблон, а не файл данных: укажите файл данных $work/house.txt (путь шаблона — путь файла данных без трёх последних символов и \"doc\" на их месте)"
 
 # A particular that fails its check: the check and the fill name it in Russian.
 sed 's/^123-456-789 64\r$/123-456-789 46\r/' "$examples/house/house.txt" >"$work/snils.txt"

@@ -334,8 +334,9 @@ TEST_F(WriterOfficeTest, RefusesTheLowerPartOfAMergedLastRowAsTheEngineDoes) {
 
   const ProcessResult writer = FillInWriter(house, copy.dataFile, *office);
   EXPECT_EQ(writer.status, 5) << writer.err;
-  EXPECT_NE(writer.err.find("row 2, column 2 of table 2 is part of the vertically merged cell "
-                            "above it"),
+  EXPECT_NE(writer.err.find("table 2, row 2, column 2: The requested member of the collection "
+                            "does not exist. (the cell is part of the vertically merged cell "
+                            "above it)"),
             std::string::npos)
       << writer.err;
   const ProcessResult engine = FillExample(

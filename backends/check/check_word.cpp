@@ -8,8 +8,9 @@ namespace word {
 using text::CodePage;
 using text::ShownText;
 
-CheckWord::CheckWord(const CodePage& fileNameCodePage, FillReport& report)
-    : engine_(fileNameCodePage), charset_(fileNameCodePage), report_(report) {}
+CheckWord::CheckWord(const CodePage& fileNameCodePage, FillReport& report,
+                     docx::PackageLimits limits)
+    : engine_(fileNameCodePage, limits), charset_(fileNameCodePage), report_(report) {}
 
 void CheckWord::AtBookmark(std::u16string_view name) {
   bookmark_ = ShownText(charset_, name);

@@ -20,7 +20,8 @@ namespace word {
 
 class CheckWord : public WordConnection {
  public:
-  CheckWord(const text::CodePage& fileNameCodePage, FillReport& report);
+  CheckWord(const text::CodePage& fileNameCodePage, FillReport& report,
+            docx::PackageLimits limits = {});
 
   void Connect() override { engine_.Connect(); }
   bool IsConnected() const override { return engine_.IsConnected(); }

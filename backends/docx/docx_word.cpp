@@ -10,18 +10,17 @@
 #include "docx/wordml/selection.h"
 #include "docx/wordml/table_editing.h"
 #include "i18n/translation.h"
+#include "system/same_file.h"
 #include "text/file_name.h"
 #include "text/utf16.h"
 #include "word/word_connection.h"
 
 namespace word {
 
+using sys::SameFile;
 using text::CodePage;
-using text::CodePageError;
 using text::FileNameFromUtf16;
-using text::ShownText;
 using text::Utf16ToUtf8;
-using text::Utf8ToUtf16;
 
 namespace {
 
@@ -32,19 +31,9 @@ using messages::kNoSuchMember;
 using messages::kNotInTable;
 using messages::kValueOutOfRange;
 
-// A name of the document (UTF-8) in the program's character set.
-std::string Shown(const CodePage& charset, const std::string& utf8) {
-  try {
-    return ShownText(charset, Utf8ToUtf16(utf8));
-  } catch (const CodePageError&) {
-    return std::string(utf8.size(), '?');  // not UTF-8 at all
-  }
-}
-
 // Word's text, then the engine's own reason where Word would say no more.
-WordError Refused(const docx::RequestError& e, const CodePage& charset) {
-  const std::string reason =
-      e.Detail([&](const std::string& name) { return Shown(charset, name); });
+WordError Refused(const docx::RequestError& e) {
+  const std::string reason = e.what();
   switch (e.refusal()) {
     case docx::Refusal::kNoSuchMember:
       return WordError(std::string(kNoSuchMember) + " (" + reason + ")");
@@ -97,7 +86,7 @@ auto DocxWord::Answer(Request&& request) {
   try {
     return request();
   } catch (const docx::RequestError& e) {
-    throw Refused(e, fileNameCodePage_);
+    throw Refused(e);
   }
 }
 
@@ -260,17 +249,6 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
-namespace {
-
-// The same file by device and inode (on Windows by volume and file index), whatever the names,
-// links included; an empty name is no file.
-bool SameFile(const std::string& path, const std::string& other) {
-  std::error_code error;
-  return !other.empty() && (path == other || std::filesystem::equivalent(path, other, error));
-}
-
-}  // namespace
-
 void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
   if (SameFile(path, opened_->Path())) {
     throw docx::PackageError(
@@ -297,7 +275,24 @@ void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPa
     throw docx::PackageError(
         i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
   }
-  docx::SavePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit);
+  docx::SavePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit,
+                    limits_.officeProgress);
+}
+
+DocxWord::OlderPdf DocxWord::DropOlderPdf(const std::string& documentPath,
+                                          const std::string& pdfPath, bool force,
+                                          const std::string& dataPath) const {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(pdfPath, error);
+  const bool file = std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
+  if (error || !file || SameFile(pdfPath, documentPath) || SameFile(pdfPath, dataPath) ||
+      (opened_ && SameFile(pdfPath, opened_->Path()))) {
+    return {};
+  }
+  if (!force) return {OlderPdf::kKept, {}};
+  const bool removed = std::filesystem::remove(pdfPath, error);
+  if (error) return {OlderPdf::kNotRemoved, error.message()};
+  return {removed ? OlderPdf::kRemoved : OlderPdf::kNone, {}};
 }
 
 }  // namespace word

@@ -24,6 +24,9 @@ class DocxWord : public WordConnection {
   // carries nested when the template is a legacy one that the engine does not read on Windows.
   using OutputExists = docx::ExistingOutputError;
   using LegacyTemplateOnWindows = docx::LegacyOnWindowsError;
+  // What Documents.Open carries nested when the engine cannot read the template: its message
+  // names the template and says why, whole.
+  using TemplateUnread = docx::PackageError;
   // What SavePdf raises when LibreOffice is not installed or cannot make the copy.
   using NoPdfMaker = docx::OfficeError;
 
@@ -73,6 +76,15 @@ class DocxWord : public WordConnection {
   // (NoPdfMaker when LibreOffice is missing or fails).
   void SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,
                const std::string& dataPath = {}) const;
+  // After a fill that made no PDF copy of the document at documentPath: a file at pdfPath (an
+  // earlier fill's copy) is no copy of it, and is removed when force is set. The template, the
+  // data file and the document itself are never touched, whatever the names or links.
+  struct OlderPdf {
+    enum Outcome { kNone, kRemoved, kKept, kNotRemoved } outcome = kNone;
+    std::string why;  // for kNotRemoved
+  };
+  OlderPdf DropOlderPdf(const std::string& documentPath, const std::string& pdfPath, bool force,
+                        const std::string& dataPath = {}) const;
   // The main document part as it now reads.
   std::string DocumentXml() const;
   // Off: rows added at a table's end become XML at once instead of being held compactly

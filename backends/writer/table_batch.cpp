@@ -7,14 +7,10 @@
 
 namespace word::writer {
 
-void TableBatch::RefuseMerged(int32_t cellRow, int32_t cellColumn) const {
-  // Word's text, then the reason, as the embedded engine gives them.
-  throw WordError(
-      std::string(messages::kNoSuchMember) + " (" +
-      i18n::Tr("row %1, column %2 of table %3 is part of the vertically merged cell "
-               "above it",
-               {std::to_string(cellRow), std::to_string(cellColumn), std::to_string(index)}) +
-      ")");
+void TableBatch::RefuseMerged() const {
+  // Word's text, then the reason, as the embedded engine gives them; the fill names the cell.
+  throw WordError(std::string(messages::kNoSuchMember) + " (" +
+                  i18n::Tr("the cell is part of the vertically merged cell above it") + ")");
 }
 
 void TableBatch::SelectCell(int32_t cellRow, int32_t cellColumn) {

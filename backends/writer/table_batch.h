@@ -83,20 +83,18 @@ struct TableBatch {
       // appended, else the row after them.
       const int32_t copied = below == OfficeRows() ? below : below + 1;
       if (cellColumn > addedKnown) {
-        CheckOfficeCell(copied, cellRow, cellColumn, askOffice);
+        CheckOfficeCell(copied, cellColumn, askOffice);
         addedKnown = std::max(addedKnown, known[static_cast<size_t>(copied - 1)]);
       }
       return;
     }
-    CheckOfficeCell(cellRow > below + added ? cellRow - added : cellRow, cellRow, cellColumn,
-                    askOffice);
+    CheckOfficeCell(cellRow > below + added ? cellRow - added : cellRow, cellColumn, askOffice);
   }
 
-  // The same for a row as the office has it now; cellRow is Word's number of the row asked for.
-  // The columns of a row are asked in turn, so that what is known of a row is its first cells.
+  // The same for a row as the office has it now. The columns of a row are asked in turn, so
+  // that what is known of a row is its first cells.
   template <typename AskOffice>
-  void CheckOfficeCell(int32_t officeRow, int32_t cellRow, int32_t cellColumn,
-                       const AskOffice& askOffice) {
+  void CheckOfficeCell(int32_t officeRow, int32_t cellColumn, const AskOffice& askOffice) {
     int32_t& rowKnown = known[static_cast<size_t>(officeRow - 1)];
     for (int32_t c = rowKnown + 1; c <= cellColumn; ++c) {
       if (!askOffice(officeRow, c)) {
@@ -104,13 +102,13 @@ struct TableBatch {
         continue;
       }
       // A part of a merged cell: what lies after it in the row is asked again each time.
-      if (c == cellColumn || askOffice(officeRow, cellColumn)) RefuseMerged(cellRow, cellColumn);
+      if (c == cellColumn || askOffice(officeRow, cellColumn)) RefuseMerged();
       return;
     }
   }
 
   // Word's refusal of the lower part of a vertically merged cell.
-  [[noreturn]] void RefuseMerged(int32_t cellRow, int32_t cellColumn) const;
+  [[noreturn]] void RefuseMerged() const;
 
   void SelectCell(int32_t cellRow, int32_t cellColumn);
 

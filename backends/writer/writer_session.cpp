@@ -124,20 +124,13 @@ std::string Session::RowsWritten() const {
 
 void Session::ShowProgress(std::ostream* out) {
   if (out == nullptr || !locked.is()) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - fillStart < std::chrono::seconds(1) ||
-      now - lastShown < std::chrono::milliseconds(200)) {
-    return;
-  }
-  lastShown = now;
-  progressShown = true;
-  *out << "\rLibreOffice Writer: " << RowsWritten() << std::flush;
+  if (!progress) progress.emplace(out, fillStart);
+  progress->Show("LibreOffice Writer: " + RowsWritten());
 }
 
-void Session::EndProgress(std::ostream* out) {
-  if (out == nullptr || !progressShown) return;
-  *out << "\rLibreOffice Writer: " << RowsWritten() << "\n" << std::flush;
-  progressShown = false;
+void Session::EndProgress() {
+  if (progress) progress->End("LibreOffice Writer: " + RowsWritten());
+  progress.reset();
 }
 
 }  // namespace word::writer

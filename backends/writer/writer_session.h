@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "backends/writer/uno_office.h"
+#include "system/progress_line.h"
 
 namespace word::writer {
 
@@ -38,8 +39,8 @@ struct Session {
 
   long rowsAdded = 0;
   std::chrono::steady_clock::time_point fillStart;
-  std::chrono::steady_clock::time_point lastShown;
-  bool progressShown = false;
+  // The rows written, shown on the terminal from the first change on.
+  std::optional<sys::ProgressLine> progress;
 
   // The document that Documents.Open opened: every request addresses it, whichever document
   // the office shows meanwhile. Before it, the desktop's current component.
@@ -79,7 +80,7 @@ struct Session {
 
   std::string RowsWritten() const;
   void ShowProgress(std::ostream* out);
-  void EndProgress(std::ostream* out);
+  void EndProgress();
 };
 
 }  // namespace word::writer

@@ -91,7 +91,7 @@ WriterWord::~WriterWord() {
   }
   try {
     writer::Session& session = office_->session;
-    session.EndProgress(progress_);
+    session.EndProgress();
     office_->tables.Drop();
     session.active = {};
     session.desktop.clear();

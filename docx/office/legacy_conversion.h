@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "i18n/translation.h"
@@ -18,10 +19,12 @@ inline std::string LegacyKindText(LegacyKind kind) {
 
 // Runs LibreOffice's soffice from the PATH, headless, with a private profile in a fresh
 // temporary folder, without a shell, and returns the .docx bytes. Everything temporary is
-// removed afterwards; a conversion that takes longer than timeLimit is stopped. Raises
-// PackageError when LibreOffice is not installed (saying how to convert the template by hand)
-// or the conversion fails.
+// removed afterwards; a conversion that takes longer than timeLimit (and the allowance for the
+// template's size) is stopped. While it runs, progress (a terminal, or nullptr) shows that it
+// does. Raises PackageError when LibreOffice is not installed (saying how to convert the
+// template by hand) or the conversion fails.
 std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
-                                  const std::string& shownName, std::chrono::seconds timeLimit);
+                                  const std::string& shownName, std::chrono::seconds timeLimit,
+                                  std::ostream* progress);
 
 }  // namespace docx

@@ -5,7 +5,8 @@
 namespace docx {
 
 std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
-                                  const std::string& shownName, std::chrono::seconds timeLimit) {
+                                  const std::string& shownName, std::chrono::seconds timeLimit,
+                                  std::ostream* progress) {
   const std::string what = LegacyKindText(kind);
   const std::string soffice = FindOffice();
   if (soffice.empty()) {
@@ -20,17 +21,26 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
 
   // A template converted before by the same LibreOffice is taken from the user's cache.
   ConversionCache cache(ConversionCache::UserFolder());
-  const std::string key = cache.Key(bytes, soffice);
-  if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
-
-  OfficeRun run =
-      ConvertWithOffice(soffice, bytes, kind == LegacyKind::kRtf ? "template.rtf" : "template.doc",
-                        "docx", "template.docx", timeLimit);
+  const OfficeWork work{i18n::Tr("converting the template %1 with LibreOffice", {shownName}),
+                        OfficeTimeLimit(timeLimit, bytes.size()), progress};
+  std::string key;
+  OfficeRun run;
+  try {
+    key = cache.Key(bytes, soffice);
+    if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
+    run = ConvertWithOffice(soffice, bytes,
+                            kind == LegacyKind::kRtf ? "template.rtf" : "template.doc", "docx",
+                            "template.docx", work);
+  } catch (const PackageError& e) {
+    // What failed around LibreOffice, told with the template it was for.
+    throw PackageError(
+        i18n::Tr("the template %1 (%2) cannot be converted: %3", {shownName, what, e.what()}));
+  }
   if (run.timedOut) {
     throw OfficeError(
         i18n::Tr("LibreOffice could not convert the template %1 (%2): it did not "
                  "finish within %3 seconds and was stopped",
-                 {shownName, what, std::to_string(timeLimit.count())}));
+                 {shownName, what, std::to_string(work.timeLimit.count())}));
   }
   if (!run.output) {
     throw OfficeError(

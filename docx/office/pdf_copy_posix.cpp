@@ -5,6 +5,7 @@
 
 #include "docx/office/office_conversion.h"
 #include "docx/office/pdf_copy.h"
+#include "docx/package/package.h"
 #include "system/output_file.h"
 
 namespace docx {
@@ -19,7 +20,7 @@ constexpr const char* kPdfA2b =
 }  // namespace
 
 void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
-                  std::chrono::seconds timeLimit) {
+                  std::chrono::seconds timeLimit, std::ostream* progress) {
   const std::string soffice = FindOffice();
   if (soffice.empty()) {
     throw OfficeError(
@@ -34,14 +35,16 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
   }
   const std::string document((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
+  const OfficeWork work{Tr("making the PDF/A copy with LibreOffice"),
+                        OfficeTimeLimit(timeLimit, DeclaredPartsSize(document)), progress};
   sys::WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
     const OfficeRun run =
-        ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", timeLimit);
+        ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", work);
     if (run.timedOut) {
       throw OfficeError(
           Tr("LibreOffice could not make the PDF copy %1: it did not finish within "
              "%2 seconds and was stopped",
-             {pdfPath, std::to_string(timeLimit.count())}));
+             {pdfPath, std::to_string(work.timeLimit.count())}));
     }
     if (!run.output) {
       throw OfficeError(

@@ -2,15 +2,18 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "docx/package/deflated_source.h"
 #include "docx/package/package_error.h"
 #include "docx/package/parallel_deflate.h"
+#include "docx/package/parallel_work.h"
 #include "docx/package/zip_file_source.h"
 #include "i18n/translation.h"
 #include "system/output_file.h"
+#include "system/usable_processors.h"
 
 namespace docx {
 namespace {
@@ -30,6 +33,8 @@ constexpr std::string_view kOfficeDocumentTypes[] = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument",
 };
+// Parts that inflate to this much together are checked on every processor.
+constexpr uint64_t kParallelCheckSize = uint64_t{4} << 20;
 
 std::string ZipErrorText(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
@@ -59,41 +64,99 @@ Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
   return Archive(archive);
 }
 
-// One part inflated, never beyond the limit, whatever size the archive declares.
-std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
-                      const std::string& shownName, const PackageLimits& limits) {
+// One part inflated, into bytes (or only checked, when bytes is null), never beyond the limit
+// nor beyond the size that the archive declares, whatever its deflated stream holds; libzip
+// checks its CRC at its end, and the size is checked here.
+void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
+                  const std::string& shownName, const PackageLimits& limits, std::string* bytes) {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
     throw PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
   }
-  const std::string tooLarge =
-      Tr("the template %1 is refused as unsafe: its %2 inflates beyond %3 MiB",
-         {shownName, name, MiB(limits.maxPartSize)});
-  if (stat.size > limits.maxPartSize) throw PackageError(tooLarge);
+  if (stat.size > limits.maxPartSize) {
+    throw PackageError(Tr("the template %1 is refused as unsafe: its %2 inflates beyond %3 MiB",
+                          {shownName, name, MiB(limits.maxPartSize)}));
+  }
   ArchiveFile file(zip_fopen_index(archive, index, 0));
   if (!file) {
     throw PackageError(
         Tr("the template %1 cannot be read: %2: %3", {shownName, name, zip_strerror(archive)}));
   }
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(stat.size));
+  if (bytes != nullptr) bytes->reserve(static_cast<size_t>(stat.size));
   char buffer[1 << 16];
+  uint64_t inflated = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
     if (got < 0) {
+      if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
+        throw PackageError(
+            Tr("the template %1 is damaged: its %2 fails its CRC check", {shownName, name}));
+      }
       throw PackageError(Tr("the template %1 is damaged: %2: %3",
                             {shownName, name, zip_file_strerror(file.get())}));
     }
     if (got == 0) break;
-    if (bytes.size() + static_cast<uint64_t>(got) > limits.maxPartSize)
-      throw PackageError(tooLarge);
-    bytes.append(buffer, static_cast<size_t>(got));
+    inflated += static_cast<uint64_t>(got);
+    if (inflated > stat.size) break;
+    if (bytes != nullptr) bytes->append(buffer, static_cast<size_t>(got));
   }
+  if (inflated != stat.size) {
+    throw PackageError(
+        Tr("the template %1 is damaged: its %2 does not inflate to the %3 bytes that its "
+           "package declares",
+           {shownName, name, std::to_string(stat.size)}));
+  }
+}
+
+std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
+                      const std::string& shownName, const PackageLimits& limits) {
+  std::string bytes;
+  InflateEntry(archive, index, name, shownName, limits, &bytes);
   return bytes;
 }
 
+// Every part but the main one inflated once and checked against its CRC and size, as the main
+// part was when read: the save copies a part's compressed bytes as they stand, so a damaged one
+// is refused here and never written out. Megabytes of them (declared, the parts together:
+// pictures) are checked on every processor, each thread through an archive of its own over the
+// same bytes.
+void CheckOtherParts(const std::string& archiveBytes, zip_uint64_t count, zip_uint64_t mainIndex,
+                     uint64_t declared, const std::string& shownName, const PackageLimits& limits) {
+  std::vector<zip_uint64_t> others;
+  for (zip_uint64_t index = 0; index < count; ++index) {
+    if (index != mainIndex) others.push_back(index);
+  }
+  const unsigned threads = declared >= kParallelCheckSize ? sys::UsableProcessors() : 1;
+  std::vector<Archive> readers(threads);
+  RunInParallel(others.size(), threads, [&](size_t task, unsigned worker) {
+    if (!readers[worker]) readers[worker] = OpenArchive(archiveBytes, shownName);
+    zip_t* reader = readers[worker].get();
+    InflateEntry(reader, others[task], zip_get_name(reader, others[task], ZIP_FL_ENC_RAW),
+                 shownName, limits, nullptr);
+  });
+}
+
 }  // namespace
+
+uint64_t DeclaredPartsSize(const std::string& archive) {
+  try {
+    const Archive zip = OpenArchive(archive, {});
+    uint64_t total = 0;
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (zip_stat_index(zip.get(), static_cast<uint64_t>(i), 0, &stat) == 0 &&
+          (stat.valid & ZIP_STAT_SIZE) != 0) {
+        total += stat.size;
+      }
+    }
+    return total;
+  } catch (const PackageError&) {
+    return 0;
+  }
+}
 
 Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
                          const PackageLimits& limits) {
@@ -106,6 +169,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   // Readers show one part of each name: a package with two is damaged, whichever they show.
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   std::map<std::string, std::string> spelled;  // folded -> as the package spells it
+  uint64_t declared = 0;                       // what the parts inflate to together
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
@@ -128,6 +192,13 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
       throw PackageError(ProtectedTemplate(shownName));
     }
+    declared += std::min<uint64_t>((stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0,
+                                   limits.maxPartSize + 1);
+  }
+  if (declared > limits.maxPackageSize) {
+    throw PackageError(
+        Tr("the template %1 is refused as unsafe: its parts inflate beyond %2 MiB together",
+           {shownName, MiB(limits.maxPackageSize)}));
   }
 
   // The main part is the one the package relationship names; a package without that
@@ -160,6 +231,8 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
         ParseRelationships(ReadEntry(archive.get(), rels->second, relsName, shownName, limits),
                            FolderOf(package.mainPart_), relsName, shownName, package.budget_);
   }
+  CheckOtherParts(archiveBytes, static_cast<zip_uint64_t>(count), main->second, declared, shownName,
+                  limits);
   archive.reset();
   package.archive_ = std::move(archiveBytes);
   return package;

@@ -19,10 +19,15 @@
 
 namespace docx {
 
+// What the parts of a ZIP package declare as their inflated sizes together; 0 when it cannot
+// be read.
+uint64_t DeclaredPartsSize(const std::string& archive);
+
 class Package {
  public:
   // Reads a ZIP package already in memory; shownName names it in messages. Every broken,
-  // protected or hostile package raises PackageError with a message naming the file.
+  // protected or hostile package raises PackageError with a message naming the file; so does a
+  // package with a part that fails its CRC or size, each part being checked here.
   static Package FromZip(std::string archive, const std::string& shownName,
                          const PackageLimits& limits = {});
 

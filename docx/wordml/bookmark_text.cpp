@@ -14,8 +14,7 @@ namespace {
 using i18n::Tr;
 
 // The largest subtrees that lie wholly between the two marks, in document order.
-std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node end,
-                                         const std::string& name) {
+std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node end) {
   std::vector<pugi::xml_node> endAncestors;
   for (pugi::xml_node n = end.parent(); n; n = n.parent()) endAncestors.push_back(n);
   const auto holdsEnd = [&](pugi::xml_node n) {
@@ -26,8 +25,7 @@ std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node en
   for (;;) {
     while (node && !node.next_sibling()) node = node.parent();
     if (!node) {
-      throw RequestError(Refusal::kCannotDo,
-                         Tr("the end of bookmark \"%1\" stands before its start"), name);
+      throw RequestError(Refusal::kCannotDo, Tr("its end stands before its start"));
     }
     node = node.next_sibling();
     while (node != end && holdsEnd(node)) node = node.first_child();
@@ -40,9 +38,7 @@ std::vector<pugi::xml_node> NodesBetween(pugi::xml_node start, pugi::xml_node en
 // The bookmark's two marks, each inside a paragraph.
 void RequirePlaced(const Bookmark& bookmark) {
   if (!wml::ParagraphOf(bookmark.start) || !wml::ParagraphOf(bookmark.end)) {
-    throw RequestError(Refusal::kCannotDo,
-                       Tr("bookmark \"%1\" stands between tables, outside any paragraph"),
-                       bookmark.name);
+    throw RequestError(Refusal::kCannotDo, Tr("it stands between tables, outside any paragraph"));
   }
 }
 
@@ -63,13 +59,10 @@ bool EndsWithParagraphMark(pugi::xml_node end) {
 const Bookmark& RequireBookmark(const Document& document, std::string_view name) {
   const Bookmark* bookmark = document.FindBookmark(name);
   if (bookmark == nullptr) {
-    throw RequestError(Refusal::kNoSuchMember, Tr("the document has no bookmark \"%1\""),
-                       std::string(name));
+    throw RequestError(Refusal::kNoSuchMember, Tr("the document has no bookmark of that name"));
   }
   if (!bookmark->end) {
-    throw RequestError(Refusal::kCannotDo,
-                       Tr("bookmark \"%1\" has a start but no end in the template"),
-                       bookmark->name);
+    throw RequestError(Refusal::kCannotDo, Tr("it has a start but no end in the template"));
   }
   return *bookmark;
 }
@@ -95,7 +88,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
     endParagraph = endParagraph.previous_sibling();
     endParagraph.append_move(end);
   }
-  const std::vector<pugi::xml_node> between = NodesBetween(start, end, bookmark.name);
+  const std::vector<pugi::xml_node> between = NodesBetween(start, end);
   const bool empty = startParagraph == endParagraph &&
                      std::none_of(between.begin(), between.end(), wml::HasVisibleContent);
   if (empty) {
@@ -104,9 +97,7 @@ Point TypeOverBookmark(Document& document, const Bookmark& bookmark, std::string
   }
   if (startParagraph != endParagraph && startParagraph.parent() != endParagraph.parent()) {
     throw RequestError(Refusal::kCannotDo,
-                       Tr("bookmark \"%1\" reaches across table cells; the engine cannot type "
-                          "over it"),
-                       bookmark.name);
+                       Tr("it reaches across table cells; the engine cannot type over it"));
   }
 
   // The new text looks like the first character it replaces; a run of that look, kept beside

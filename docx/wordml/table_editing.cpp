@@ -21,11 +21,10 @@ std::string Number(size_t n) {
 const Table& RequireTable(const Document& document, size_t table) {
   const size_t count = document.TableCount();
   if (table < 1 || table > count) {
-    throw RequestError(
-        Refusal::kNoSuchMember,
-        count == 1
-            ? Tr("table %1 asked for, the document has 1 table", {Number(table)})
-            : Tr("table %1 asked for, the document has %2 tables", {Number(table), Number(count)}));
+    // The reasons say what the document has; the caller names the table, row and cell asked for.
+    throw RequestError(Refusal::kNoSuchMember,
+                       count == 1 ? Tr("the document has 1 table")
+                                  : Tr("the document has %1 tables", {Number(count)}));
   }
   return document.TableAt(table - 1);
 }
@@ -34,21 +33,16 @@ CellRef RequireCell(const Document& document, size_t table, size_t row, size_t c
   const Table& t = RequireTable(document, table);
   if (row < 1 || row > t.rows.size()) {
     const size_t count = t.rows.size();
-    throw RequestError(
-        Refusal::kNoSuchMember,
-        count == 1 ? Tr("row %1 asked for, table %2 has 1 row", {Number(row), Number(table)})
-                   : Tr("row %1 asked for, table %2 has %3 rows",
-                        {Number(row), Number(table), Number(count)}));
+    throw RequestError(Refusal::kNoSuchMember, count == 1
+                                                   ? Tr("the table has 1 row")
+                                                   : Tr("the table has %1 rows", {Number(count)}));
   }
   const Row& r = t.rows[row - 1];
   if (column < 1 || column > r.CellCount()) {
     const size_t count = r.CellCount();
-    throw RequestError(Refusal::kNoSuchMember,
-                       count == 1
-                           ? Tr("column %1 asked for, row %2 of table %3 has 1 cell",
-                                {Number(column), Number(row), Number(table)})
-                           : Tr("column %1 asked for, row %2 of table %3 has %4 cells",
-                                {Number(column), Number(row), Number(table), Number(count)}));
+    throw RequestError(Refusal::kNoSuchMember, count == 1
+                                                   ? Tr("the row has 1 cell")
+                                                   : Tr("the row has %1 cells", {Number(count)}));
   }
   if (r.IsCompact()) return {table - 1, row - 1, column - 1, {}};
   const pugi::xml_node tc = r.cells[column - 1];
@@ -56,9 +50,7 @@ CellRef RequireCell(const Document& document, size_t table, size_t row, size_t c
   // below, which hold no text of their own.
   if (wml::ContinuesVerticalMerge(tc)) {
     throw RequestError(Refusal::kNoSuchMember,
-                       Tr("row %1, column %2 of table %3 is part of the vertically merged cell "
-                          "above it",
-                          {Number(row), Number(column), Number(table)}));
+                       Tr("the cell is part of the vertically merged cell above it"));
   }
   return {table - 1, row - 1, column - 1, tc};
 }

@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "backends/docx/docx_word.h"
+#include "docx/office/pdf_copy.h"
 #include "docx/package/content_types.h"
 #include "docx/package/model_budget.h"
 #include "docx/package/package.h"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using testing_support::CompressedParts;
 using testing_support::DocxBytes;
 using testing_support::Paragraph;
+using testing_support::ReadParts;
 using testing_support::TextRun;
 using testing_support::ZipBytes;
 
@@ -95,25 +97,47 @@ std::string WithBytesAt(std::string bytes, size_t at, std::string_view patch) {
   return bytes;
 }
 
-// One entry patched in its local and central headers: flag bits set (1: encrypted), or its
-// name replaced by another of the same length.
-std::string WithEntryPatched(std::string zip, const std::string& name, char flags,
-                             const std::string& newName) {
+// Calls patch(at, central) for the local and the central header of the entry of that name, at
+// is where the header begins.
+template <typename Patch>
+void ForEachHeaderOf(std::string& zip, const std::string& name, Patch&& patch) {
   const struct {
     std::string signature;
-    size_t flagsAt, nameLengthAt, nameAt;
-  } headers[] = {{std::string("PK\x03\x04", 4), 6, 26, 30},
-                 {std::string("PK\x01\x02", 4), 8, 28, 46}};
+    size_t nameLengthAt, nameAt;
+    bool central;
+  } headers[] = {{std::string("PK\x03\x04", 4), 26, 30, false},
+                 {std::string("PK\x01\x02", 4), 28, 46, true}};
   for (const auto& header : headers) {
     for (size_t at = zip.find(header.signature); at != std::string::npos;
          at = zip.find(header.signature, at + 4)) {
       const size_t length = static_cast<unsigned char>(zip[at + header.nameLengthAt]) |
                             static_cast<unsigned char>(zip[at + header.nameLengthAt + 1]) << 8;
-      if (zip.compare(at + header.nameAt, length, name) != 0) continue;
-      zip[at + header.flagsAt] = static_cast<char>(zip[at + header.flagsAt] | flags);
-      if (!newName.empty()) zip.replace(at + header.nameAt, length, newName);
+      if (zip.compare(at + header.nameAt, length, name) == 0) patch(at, header.central);
     }
   }
+}
+
+// One entry patched in its local and central headers: flag bits set (1: encrypted), or its
+// name replaced by another of the same length.
+std::string WithEntryPatched(std::string zip, const std::string& name, char flags,
+                             const std::string& newName) {
+  ForEachHeaderOf(zip, name, [&](size_t at, bool central) {
+    const size_t flagsAt = at + (central ? 8 : 6);
+    zip[flagsAt] = static_cast<char>(zip[flagsAt] | flags);
+    if (!newName.empty()) zip.replace(at + (central ? 46 : 30), name.size(), newName);
+  });
+  return zip;
+}
+
+// One four-byte field of one entry, patched in its local and central headers (its CRC at 14
+// and 16, its size at 22 and 24).
+std::string WithEntryField(std::string zip, const std::string& name, size_t localAt,
+                           size_t centralAt, uint32_t value) {
+  ForEachHeaderOf(zip, name, [&](size_t at, bool central) {
+    for (int i = 0; i < 4; ++i) {
+      zip[at + (central ? centralAt : localAt) + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+  });
   return zip;
 }
 
@@ -130,6 +154,8 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   const std::string big = MainPart("<w:body>" + Paragraph(TextRun(longText)) + "</w:body>");
   docx::PackageLimits small;
   small.maxPartSize = 1 << 20;
+  docx::PackageLimits together;
+  together.maxPackageSize = 1 << 20;
   const ScopedEnv noSoffice("PATH", "/nonexistent");
   const struct {
     const char* name;
@@ -162,7 +188,37 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
       {"a part inflating beyond the limit", ZipBytes({{"word/document.xml", big}}), small,
        "is refused as unsafe: its word/document.xml inflates beyond 1 MiB"},
       {"a part that hides its size", WithDeclaredSize(ZipBytes({{"word/document.xml", big}}), 100),
-       small, "is refused as unsafe: its word/document.xml inflates beyond 1 MiB"},
+       small,
+       "is damaged: its word/document.xml does not inflate to the 100 bytes that its "
+       "package declares"},
+      // A part that the fill never reads is checked all the same: the save copies it.
+      {"a part beside the main one with one byte changed",
+       testing_support::WithPartByteChanged(DocxBytes(""), "word/styles.xml"),
+       {},
+       "the template plan.doc is damaged: its word/styles.xml fails its CRC check"},
+      {"a part beside the main one whose CRC is not its bytes'",
+       WithEntryField(DocxBytes(""), "word/styles.xml", 14, 16, 0x12345678),
+       {},
+       "the template plan.doc is damaged: its word/styles.xml fails its CRC check"},
+      {"a part beside the main one shorter than declared",
+       WithEntryField(
+           DocxBytes(""), "word/styles.xml", 22, 24,
+           static_cast<uint32_t>(ReadParts(DocxBytes("")).at("word/styles.xml").size() + 1)),
+       {},
+       "is damaged: its word/styles.xml does not inflate to the"},
+      {"a part beside the main one longer than declared",
+       WithEntryField(DocxBytes(""), "word/styles.xml", 22, 24, 10),
+       {},
+       "is damaged: its word/styles.xml does not inflate to the 10 bytes that its package "
+       "declares"},
+      {"a part beside the main one inflating beyond the limit",
+       ZipBytes({{"word/document.xml", MainPart("<w:body/>")}, {"word/media/a.bin", longText}}),
+       small, "is refused as unsafe: its word/media/a.bin inflates beyond 1 MiB"},
+      {"parts inflating beyond the limit together",
+       ZipBytes({{"word/document.xml", MainPart("<w:body/>")},
+                 {"word/media/a.bin", longText.substr(0, 600'000)},
+                 {"word/media/b.bin", longText.substr(0, 600'000)}}),
+       together, "is refused as unsafe: its parts inflate beyond 1 MiB together"},
       {"a legacy Word document without LibreOffice",
        testing_support::CompoundFileBytes({"WordDocument", "1Table"}),
        {},
@@ -211,6 +267,29 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
     EXPECT_NE(Refusal(c.bytes, c.limits).find(c.message), std::string::npos)
         << c.name << ": " << Refusal(c.bytes, c.limits);
   }
+}
+
+// Megabytes of pictures are checked on several threads: each part all the same, the first
+// damaged one named.
+TEST(DocxPackage, EveryPictureOfALargeTemplateIsChecked) {
+  std::map<std::string, std::string> parts = ReadParts(DocxBytes(""));
+  uint32_t state = 25;
+  for (int i = 1; i <= 5; ++i) {
+    std::string picture(1 << 20, '\0');
+    for (char& c : picture) {
+      state = state * 1103515245 + 12345;
+      c = static_cast<char>(state >> (i % 2 == 0 ? 24 : 28));  // random, or deflating to half
+    }
+    parts["word/media/image" + std::to_string(i) + ".png"] = picture;
+  }
+  const std::string sound = ZipBytes(parts);
+  EXPECT_EQ(Refusal(sound), "accepted");
+  EXPECT_NE(Refusal(WithEntryField(sound, "word/media/image5.png", 14, 16, 0x12345678))
+                .find("is damaged: its word/media/image5.png fails its CRC check"),
+            std::string::npos);
+  EXPECT_NE(Refusal(WithEntryField(sound, "word/media/image4.png", 22, 24, 1000))
+                .find("is damaged: its word/media/image4.png does not inflate to the 1000 bytes"),
+            std::string::npos);
 }
 
 // Parts of about the same size in bytes: what the model bound counts is how many nodes they make.
@@ -361,6 +440,32 @@ TEST(DocxPackage, AConversionThatHangsIsStopped) {
   EXPECT_NE(Refusal("{\\rtf1 x}", limits).find("did not finish within 1 seconds and was stopped"),
             std::string::npos)
       << Refusal("{\\rtf1 x}", limits);
+}
+
+// LibreOffice is given more time for a larger document: the base limit stops a slow office on
+// a small one, not on a document of two MiB.
+TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
+  FakeSoffice soffice(
+      "sleep 3\n"
+      "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+      "cp \"$1\" \"$out/document.pdf\"\n");
+  const ScopedEnv path("PATH", soffice.Dir() + ":/usr/bin:/bin");
+  testing_support::TempFile folder("small.docx", DocxBytes(Paragraph(TextRun("Дом"))));
+  const fs::path large = folder.Path().parent_path() / "large.docx";
+  testing_support::WriteFileBytes(large,
+                                  DocxBytes(Paragraph(TextRun(std::string(size_t{2} << 20, 'a')))));
+  const fs::path pdf = folder.Path().parent_path() / "copy.pdf";
+  try {
+    docx::WritePdfCopy(folder.Path().string(), pdf.string(), false, std::chrono::seconds(1),
+                       nullptr);
+    ADD_FAILURE() << "a slow office was not stopped on a small document";
+  } catch (const docx::OfficeError& e) {
+    EXPECT_NE(std::string(e.what()).find("did not finish within 1 seconds"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(pdf));
+  docx::WritePdfCopy(large.string(), pdf.string(), false, std::chrono::seconds(1), nullptr);
+  EXPECT_EQ(testing_support::ReadFileBytes(pdf), testing_support::ReadFileBytes(large));
 }
 
 struct Filled {

@@ -253,6 +253,13 @@ std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) 
   return PartsOf(zipBytes, true);
 }
 
+std::string WithPartByteChanged(std::string zipBytes, const std::string& name) {
+  const std::string compressed = CompressedParts(zipBytes).at(name);
+  const size_t at = zipBytes.find(compressed) + compressed.size() / 2;
+  zipBytes[at] = static_cast<char>(zipBytes[at] ^ 0x10);
+  return zipBytes;
+}
+
 std::string CompoundFileBytes(const std::vector<std::string>& rootStreams) {
   const auto put32 = [](std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);

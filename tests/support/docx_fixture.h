@@ -20,6 +20,9 @@ std::string ZipBytes(const std::map<std::string, std::string>& parts);
 std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts);
 // The raw, still compressed bytes of each part of a ZIP archive, name -> bytes.
 std::map<std::string, std::string> CompressedParts(const std::string& zipBytes);
+// The archive with one byte changed in the middle of the stored (compressed) bytes of the part
+// of that name, its headers as they were: a part that fails its CRC.
+std::string WithPartByteChanged(std::string zipBytes, const std::string& name);
 // An OLE2 compound file (a Word 97-2003 document's container) whose root holds empty streams of
 // the given names (three at most).
 std::string CompoundFileBytes(const std::vector<std::string>& rootStreams);

@@ -25,7 +25,12 @@ ProcessResult RunProgram(const std::string& program, std::vector<std::string> ar
   return RunProcess(args);
 }
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seconds timeLimit) {
+namespace {
+
+// Runs argv with standard error to a file, or to a pseudo-terminal whose other end is read into
+// the result as the program writes.
+ProcessResult Run(const std::vector<std::string>& argv, std::chrono::seconds timeLimit,
+                  bool terminal) {
   const TempFolder folder;
   const std::string outPath = (folder.Path() / "out").string();
   const std::string errPath = (folder.Path() / "err").string();
@@ -35,8 +40,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seco
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int master = -1;
+  if (terminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+      throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ptsname(master), O_RDWR | O_NOCTTY,
+                                     0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -45,7 +61,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seco
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ProcessResult result;
+  std::string terminalBytes;
+  const auto readTerminal = [&] {
+    char buffer[4096];
+    for (ssize_t n; master >= 0 && (n = read(master, buffer, sizeof buffer)) > 0;) {
+      terminalBytes.append(buffer, static_cast<size_t>(n));
+    }
+  };
   if (spawned != 0) {
+    if (master >= 0) close(master);
     result.err = "cannot start " + argv[0];
     return result;
   }
@@ -60,15 +84,28 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seco
       result.timedOut = true;
       break;
     }
+    readTerminal();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  readTerminal();
+  if (master >= 0) close(master);
   if (!result.timedOut && WIFEXITED(wait)) result.status = WEXITSTATUS(wait);
   result.peakMemoryKiB = usage.ru_maxrss;
   result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   result.out = ReadFileBytes(outPath);
-  result.err = ReadFileBytes(errPath);
+  result.err = terminal ? terminalBytes : ReadFileBytes(errPath);
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seconds timeLimit) {
+  return Run(argv, timeLimit, false);
+}
+
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv, std::chrono::seconds timeLimit) {
+  return Run(argv, timeLimit, true);
 }
 
 std::string FoundOnPath(const std::string& program) {

@@ -21,6 +21,11 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::seconds timeLimit = std::chrono::seconds(60));
 
+// RunProcess with standard error on a pseudo-terminal, as when a user runs the program in one:
+// err holds what the terminal received (its line discipline turns "\n" into "\r\n").
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
+                            std::chrono::seconds timeLimit = std::chrono::seconds(60));
+
 // RunProcess of the program followed by the arguments.
 ProcessResult RunProgram(const std::string& program, std::vector<std::string> args);
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows archive, unpacked into a fresh folder: its housefill.exe fills its own example
 # there with the embedded engine, so the archive holds all that the programs need (no DLL
-# missing). Runs in the Wine prefix and display that scripts/run-windows-tests.sh sets up.
+# missing), and speaks Russian there (the catalog is built into the programs, so any folder
+# will do). Runs in the Wine prefix, display and Russian locale that
+# scripts/run-windows-tests.sh sets up.
 #
 #   archive_under_wine.sh ARCHIVE
 set -euo pipefail
@@ -15,8 +17,9 @@ fail() {
 }
 
 [ -f "$archive" ] || fail "no archive $archive: bash scripts/build-windows.sh makes it"
-unzip -q "$archive" -d "$work"
-top="$work/$(basename "$archive" .zip)"
+# Unpacked under a folder of the user's own naming, far from the build.
+unzip -q "$archive" -d "$work/some folder"
+top="$work/some folder/$(basename "$archive" .zip)"
 for file in housefill.exe flatfill.exe objectfill.exe README.txt \
   examples/house/house.doc examples/house/house.txt examples/flat/flat.doc \
   examples/flat/flat.txt examples/object/object.doc examples/object/object.txt; do
@@ -47,4 +50,13 @@ filled=examples/house/house.filled.docx
 line2=$(sed -n 2p examples/house/house.txt | tr -d '\r' | iconv -f WINDOWS-1251 -t UTF-8)
 document=$(unzip -p "$filled" word/document.xml)
 grep -qF "$line2" <<<"$document" || fail "the document lacks line 2 of the data file"
+
+# The programs' own words are Russian from here too: the check's verdict.
+status=0
+timeout 120 wine objectfill.exe --check 'examples\object\object.txt' >"$work/stdout" \
+  2>"$work/stderr" </dev/null || status=$?
+[ "$status" -eq 0 ] || fail "objectfill.exe --check ended with $status: $(cat "$work/stderr")"
+grep -qF "каждое значение из examples\object\object.txt нашло бы своё место в" \
+  <<<"$(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")" ||
+  fail "the check does not speak Russian: $(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")"
 echo "passed: the archive"

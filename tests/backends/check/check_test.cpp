@@ -168,7 +168,8 @@ TEST(Check, FilesThatCannotBeReadKeepTheirStatus) {
   const Folder noTemplate(HouseLines(), "");
   const FrontRun a = noTemplate.Check();
   EXPECT_EQ(a.status, app::kExitTemplate);
-  EXPECT_NE(a.err.find("cannot open the template"), std::string::npos) << a.err;
+  EXPECT_EQ(a.err, "housefill: cannot read the template " + noTemplate.Path("house.doc").string() +
+                       ": it does not exist or cannot be opened\n");
   EXPECT_EQ(a.out, "");
 
   const Folder noData(HouseLines(), GappyHouseTemplate());
@@ -564,13 +565,15 @@ std::vector<AgreementCase> CheckSuitePairs() {
   const int stopped = app::kExitLayoutFailure;
   return {
       {"tables, cells and bookmarks missing, pieces dropped", kHouseFill, gappy,
-       GappyHouseTemplate(), stopped, "column 5 asked for, row 1 of table 2 has 4 cells"},
+       GappyHouseTemplate(), stopped,
+       "table 2, row 1, column 5: The requested member of the collection does not exist. (the "
+       "row has 4 cells)"},
       {"an integer line that is not one", kHouseFill, badInteger, GappyHouseTemplate(), stopped,
        "is not a valid integer value"},
       {"the data ends before the first section", kHouseFill,
        std::vector<std::string>(house.begin(), house.begin() + 19), GappyHouseTemplate(),
        app::kExitUnplaced},
-      {"no template", kHouseFill, house, "", app::kExitTemplate, "cannot open the template"},
+      {"no template", kHouseFill, house, "", app::kExitTemplate, "cannot read the template"},
       {"no data file", kHouseFill, house, GappyHouseTemplate(), app::kExitDataFile,
        "File not found", true},
       {"a last row that is the lower part of a merge", kHouseFill, house, MergedLastRowHouse(),
@@ -588,7 +591,8 @@ std::vector<AgreementCase> CheckSuitePairs() {
       {"Mp in a plain paragraph", kObjectFill, object, ObjectTemplate({{"Mp", InPlainParagraph}}),
        stopped, "does not refer to a table"},
       {"no Mp", kObjectFill, object, ObjectTemplate({{"Mp", Left}}), stopped,
-       "the document has no bookmark \"Mp\""},
+       "bookmark \"Mp\": The requested member of the collection does not exist. (the document "
+       "has no bookmark of that name)"},
       {"a bookmark across table cells", kObjectFill, object,
        ObjectTemplate({{"KadInAdres", AcrossCells}}), stopped, "reaches across table cells"},
   };
@@ -696,8 +700,8 @@ TEST(Check, ADataFileThatFailsLaterKeepsWhatWasFoundBefore) {
     int check;
   } cases[] = {
       {"a bookmark without its end", WithoutBookmarkEnd(doc, "KadInSNILS"),
-       "line 15: the fill would stop here: bookmark \"KadInSNILS\": bookmark \"KadInSNILS\" has "
-       "a start but no end in the template",
+       "line 15: the fill would stop here: bookmark \"KadInSNILS\": it has a start but no end in "
+       "the template",
        app::kExitLayoutFailure, app::kExitCheckFound},
       {"a bookmark missing", WithoutBookmarkEnd(doc, "KadInTel", true),
        "line 10: the template has no bookmark \"KadInTel\" for \"+7 (495) 123-45-67\"",
@@ -724,9 +728,7 @@ TEST(Check, ATemplateThatTheSaveCannotWriteIsRefusedWhenOpened) {
   const Pair pair(
       kHouseFill, ExampleLines("house"),
       ReplacedInPart(ExampleTemplate("house"), "[Content_Types].xml", "</Types>", "</Typse>"));
-  const std::string refusal = "housefill: cannot open the template " +
-                              (pair.data.Path().parent_path() / "plan.doc").string() +
-                              ": the template " +
+  const std::string refusal = "housefill: the template " +
                               (pair.data.Path().parent_path() / "plan.doc").string() +
                               " is damaged: its [Content_Types].xml is not well-formed XML";
   for (const FrontRun& run : {pair.Fill(), pair.Check()}) {
@@ -752,16 +754,15 @@ TEST(Check, NamesEveryRefusalInTheOrderTheFillMeetsThem) {
   const std::vector<std::string> refusals = LinesWith(check.out, "the fill would stop here");
   // Then tables 4, 6, 19, 20 and 22, which the template lacks as well.
   ASSERT_EQ(refusals.size(), 8u) << check.out;
-  EXPECT_NE(refusals[0].find("bookmark \"Date1\": bookmark \"Date1\" has a start but no end"),
-            std::string::npos)
+  EXPECT_NE(refusals[0].find("bookmark \"Date1\": it has a start but no end"), std::string::npos)
       << refusals[0];
   EXPECT_NE(refusals[1].find(": table 2, row 2, column 2: The requested member of the collection "
-                             "does not exist. (row 2, column 2 of table 2 is part of the "
-                             "vertically merged cell above it)"),
+                             "does not exist. (the cell is part of the vertically merged cell "
+                             "above it)"),
             std::string::npos)
       << refusals[1];
   EXPECT_NE(refusals[2].find(": table 3: The requested member of the collection does not exist. "
-                             "(table 3 asked for, the document has 2 tables)"),
+                             "(the document has 2 tables)"),
             std::string::npos)
       << refusals[2];
   EXPECT_NE(check.out.find("the template has no table 3\n"), std::string::npos) << check.out;

@@ -529,8 +529,8 @@ TEST(DocxWordTables, AVerticallyMergedCellIsOneCellAndNewRowsNeverContinueIt) {
     ADD_FAILURE() << "the merged part was selected";
   } catch (const word::WordError& e) {
     EXPECT_STREQ(e.what(),
-                 "The requested member of the collection does not exist. (row 2, column 1 of "
-                 "table 1 is part of the vertically merged cell above it)");
+                 "The requested member of the collection does not exist. (the cell is part of "
+                 "the vertically merged cell above it)");
   }
 }
 
@@ -640,19 +640,18 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   };
   const std::vector<Refusal> refusals = {
       {"missing bookmark in Item", [](auto& w) { w.BookmarkSelect(u"Nope"); },
-       noMember + " (the document has no bookmark \"Nope\")"},
+       noMember + " (the document has no bookmark of that name)"},
       {"insert after a missing bookmark",
        [](auto& w) { w.BookmarkRangeInsertAfter(u"Nope", u"x"); },
-       noMember + " (the document has no bookmark \"Nope\")"},
+       noMember + " (the document has no bookmark of that name)"},
       {"table out of range", [](auto& w) { w.TableRowsCount(3); },
-       noMember + " (table 3 asked for, the document has 1 table)"},
+       noMember + " (the document has 1 table)"},
       {"table zero", [](auto& w) { w.TableCellSelect(0, 1, 1); },
-       noMember + " (table 0 asked for, the document has 1 table)"},
+       noMember + " (the document has 1 table)"},
       {"row out of range", [](auto& w) { w.TableCellSelect(1, 3, 1); },
-       noMember + " (row 3 asked for, table 1 has 2 rows)"},
+       noMember + " (the table has 2 rows)"},
       {"a row with fewer cells than asked (a merged cell is one)",
-       [](auto& w) { w.TableCellSelect(1, 2, 3); },
-       noMember + " (column 3 asked for, row 2 of table 1 has 2 cells)"},
+       [](auto& w) { w.TableCellSelect(1, 2, 3); }, noMember + " (the row has 2 cells)"},
       {"a row request outside a table",
        [](auto& w) {
          w.BookmarkSelect(u"Out");
@@ -661,7 +660,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
        notInTable},
       {"a bookmark start without its end",
        [](auto& w) { w.BookmarkRangeInsertAfter(u"Half", u"x"); },
-       "bookmark \"Half\" has a start but no end in the template"},
+       "it has a start but no end in the template"},
       {"a control character", [](auto& w) { w.BookmarkRangeInsertAfter(u"Out", u"a\x01"); },
        "the text holds the control character 1, which a Word document cannot hold"},
       {"U+FFFE, which XML does not allow",
@@ -686,7 +685,7 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
          EXPECT_FALSE(w.BookmarksExists(std::u16string(u"Out") + char16_t{0xDC00}));
          w.BookmarkSelect(std::u16string(u"O") + char16_t{0xDC00});
        },
-       noMember + " (the document has no bookmark \"O\uFFFD\")"},
+       noMember + " (the document has no bookmark of that name)"},
   };
   const std::string merged =
       "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc>";
@@ -707,41 +706,6 @@ TEST(DocxWordRefusals, FailWithWordsOwnMessage) {
   EXPECT_THROW(closed.BookmarksExists(u"x"), word::WordError);
 }
 
-// The engine's reasons name a bookmark in the program's character set, like every other text
-// of the message, not in the document's UTF-8.
-TEST(DocxWordRefusals, NameTheBookmarkInTheProgramsCharacterSet) {
-  const text::CodePage cp1251("WINDOWS-1251");
-  const std::string noMember = "The requested member of the collection does not exist.";
-  struct Case {
-    const char* name;
-    Requests request;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"a bookmark start without its end",
-       [](auto& w) { w.BookmarkRangeInsertAfter(u"Половина", u"x"); },
-       "bookmark \"" + cp1251.FromUtf8("Половина") + "\" has a start but no end in the template"},
-      {"a missing bookmark", [](auto& w) { w.BookmarkSelect(u"Нет"); },
-       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Нет") + "\")"},
-      {"a character that the character set lacks", [](auto& w) { w.BookmarkSelect(u"Знак\u4E00"); },
-       noMember + " (the document has no bookmark \"" + cp1251.FromUtf8("Знак") + "<U+4E00>\")"},
-  };
-  testing_support::TempFile file(
-      "plan.doc", testing_support::DocxBytes(Paragraph(BookmarkStart(2, "Половина"))));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    word::DocxWord engine(cp1251);
-    engine.Connect();
-    engine.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
-    try {
-      c.request(engine);
-      ADD_FAILURE() << "not refused";
-    } catch (const word::WordError& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
-  }
-}
-
 TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheCell) {
   Opened doc(Table({{Paragraph(""), Paragraph("")}}));
   testing_support::TempFile data("rows.txt", "#3\r\na;b;c\r\n#4\r\n");
@@ -753,7 +717,7 @@ TEST(DocxWordTables, ARowWithFewerCellsThanTheSectionNeedsStopsTheFillNamingTheC
   } catch (const layouts::FillFailure& e) {
     EXPECT_STREQ(e.what(),
                  "table 1, row 1, column 3: The requested member of the collection does not exist. "
-                 "(column 3 asked for, row 1 of table 1 has 2 cells)");
+                 "(the row has 2 cells)");
   }
   EXPECT_EQ(doc.Body(), (Lines{"| a | b |"}));  // what was typed before stays
 }

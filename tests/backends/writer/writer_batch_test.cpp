@@ -279,19 +279,17 @@ TEST(WriterTableBatch, RefusesTheLowerPartOfAVerticallyMergedCell) {
   };
   EXPECT_EQ(refusal(3, 1), "");
   const std::string merged =
-      "The requested member of the collection does not exist. (row 3, column 2 of table 2 is "
-      "part of the vertically merged cell above it)";
+      "The requested member of the collection does not exist. (the cell is part of the "
+      "vertically merged cell above it)";
   EXPECT_EQ(refusal(3, 2), merged);
   EXPECT_EQ(refusal(3, 2), merged);  // asked again, refused again
   EXPECT_EQ(refusal(3, 3), "");
   EXPECT_EQ(asked, (Asked{{3, 1}, {3, 2}, {3, 2}, {3, 2}, {3, 3}}));
 
-  // Rows added above it move it down: Word's row number is told.
+  // Rows added above it move it down: it is refused in Word's row 4.
   batch.SelectCell(1, 1);
   batch.AddRowBelow();
-  EXPECT_EQ(refusal(4, 2),
-            "The requested member of the collection does not exist. (row 4, "
-            "column 2 of table 2 is part of the vertically merged cell above it)");
+  EXPECT_EQ(refusal(4, 2), merged);
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ TEST(ConversionCache, DamagedOrForeignEntryIsDiscardedWithANote) {
          const std::string bytes = ReadFileBytes(cache.EntryPath(key));
          WriteFileBytes(cache.EntryPath(key), bytes.substr(0, bytes.size() / 2));
        }},
+      // Every part is checked, not only the main one that opening the package reads.
+      {"a byte changed in its styles",
+       [&](ConversionCache& cache) {
+         const std::string bytes = ReadFileBytes(cache.EntryPath(key));
+         const size_t package = bytes.find("PK");
+         WriteFileBytes(cache.EntryPath(key),
+                        bytes.substr(0, package) +
+                            WithPartByteChanged(bytes.substr(package), "word/styles.xml"));
+       }},
       {"not a package",
        [&](ConversionCache& cache) {
          const std::string bytes = ReadFileBytes(cache.EntryPath(key));
