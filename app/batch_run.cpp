@@ -27,7 +27,7 @@ RunOutcome Failure(int status, std::string message, bool escaped = false) {
   return outcome;
 }
 
-// Step 3: connect, open the template, activate it. Any failure ends the run here.
+// Connects to Word, opens the template and activates it. Any failure ends the run here.
 void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
   if (!env.word.IsConnected()) env.word.Connect();
   const std::u16string fileName = text::FileNameToUtf16(env.fileNameCodePage, templatePath);
@@ -37,7 +37,7 @@ void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
   env.word.ActiveDocumentActivate();
 }
 
-// Steps 4 to 7: show Word.
+// Shows Word and brings it to the front, the window's messages processed around the requests.
 void ShowWord(RunEnvironment& env) {
   env.processMessages();
   std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -121,6 +121,15 @@ std::string WithTheWayOut(const std::exception_ptr& failure, const std::string& 
   return message;
 }
 
+// The embedded engine, which saves the filled document at the end.
+Backend DocxBackend(const text::CodePage& fileNameCodePage) {
+  Backend backend;
+  auto docx = std::make_unique<word::DocxWord>(fileNameCodePage, EngineLimits());
+  backend.engine = docx.get();
+  backend.word = std::move(docx);
+  return backend;
+}
+
 }  // namespace
 
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage) {
@@ -134,9 +143,14 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
 #if defined(_WIN32)
       throw UsageError(Tr("--engine=writer is not available on Windows"));
 #elif defined(FILL_WITH_WRITER)
-      backend.word = std::make_unique<word::WriterWord>(
+    {
+      auto writer = std::make_unique<word::WriterWord>(
           options.pipe.value_or(word::WriterWord::DefaultPipe()), ProgressStream());
+      // Writer is sent the last of the fill when the fill ends.
+      backend.finish = [w = writer.get()] { w->Finish(); };
+      backend.word = std::move(writer);
       return backend;
+    }
 #else
       backend.failureStatus = kExitTemplate;
       backend.failure =
@@ -148,13 +162,11 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
 #ifdef _WIN32
       backend.word = std::make_unique<word::ComWord>();
       return backend;
+#else
+      return DocxBackend(fileNameCodePage);
 #endif
-    case Engine::kDocx: {
-      auto docx = std::make_unique<word::DocxWord>(fileNameCodePage, EngineLimits());
-      backend.engine = docx.get();
-      backend.word = std::move(docx);
-      return backend;
-    }
+    case Engine::kDocx:
+      return DocxBackend(fileNameCodePage);
   }
   throw UsageError("unknown engine");
 }
@@ -163,11 +175,10 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
                     const std::string& outputPath) {
   Finished finished{std::move(outcome), {}, {}};
   RunOutcome& run = finished.outcome;
-#ifdef FILL_WITH_WRITER
-  // Writer is sent the last of the fill now: a failure there is the fill's own.
-  if (auto* writer = dynamic_cast<word::WriterWord*>(backend.word.get()); writer != nullptr) {
+  // An office is sent the last of the fill now: a failure there is the fill's own.
+  if (backend.finish) {
     try {
-      writer->Finish();
+      backend.finish();
     } catch (const std::exception& e) {
       if (run.status == kExitFilled) {
         run.status = kExitLayoutFailure;
@@ -175,7 +186,6 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
       }
     }
   }
-#endif
   if (run.failure) run.message = WithTheWayOut(run.failure, run.message);
   // Without the layout started (no template, no data file) nothing is written.
   if (backend.engine == nullptr || !run.layoutRan) return finished;

@@ -3,6 +3,7 @@
 // engine's messages say what went wrong; the session adds which option to use.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ namespace app {
 struct Backend {
   std::unique_ptr<word::WordConnection> word;
   word::DocxWord* engine = nullptr;
+  // The backend's own step at the end of the fill (Writer is sent what it holds back), if any.
+  std::function<void()> finish;
   int failureStatus = 0;
   std::string failure;
 };

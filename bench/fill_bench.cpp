@@ -26,7 +26,7 @@
 #include "bench/package_floor.h"
 #include "bench/target_report.h"
 #include "datafile/data_file.h"
-#include "docx/document.h"
+#include "docx/wordml/document.h"
 #include "layouts/house/house_layout.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/process_run.h"

@@ -2,18 +2,16 @@
 
 #include <string>
 
+#include "text/hex_digit.h"
+
 namespace datafile {
+
+using text::HexDigit;
+
 namespace {
 
 // How much of a line that is no integer the message shows.
 constexpr size_t kShownCharacters = 40;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 

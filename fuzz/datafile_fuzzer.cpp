@@ -51,12 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        {layouts::house::FillHouseDocument, layouts::flat::FillFlatDocument,
         layouts::object::FillObjectDocument}) {
     for (const char* flag : {"1", ""}) {
-      datafile::DataFile dataFile(file.Path());
-      word::TraceWord word([](const std::string&) {});
-      word.Connect();
-      layouts::FillContext fill{
-          dataFile, word, Windows1251(), [] {}, [] { return std::string("16.12.2026"); }, flag};
       try {
+        // A data file that begins as a document is refused as it is opened.
+        datafile::DataFile dataFile(file.Path());
+        word::TraceWord word([](const std::string&) {});
+        word.Connect();
+        layouts::FillContext fill{
+            dataFile, word, Windows1251(), [] {}, [] { return std::string("16.12.2026"); }, flag};
         layout(fill);
       } catch (const std::exception&) {
         // a clear error, reported by the batch run

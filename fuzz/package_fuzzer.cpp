@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "docx/bookmark_text.h"
-#include "docx/content_types.h"
-#include "docx/document.h"
-#include "docx/docx_error.h"
-#include "docx/package.h"
-#include "docx/selection.h"
+#include "docx/package/content_types.h"
+#include "docx/package/package.h"
+#include "docx/package/package_error.h"
+#include "docx/template_reading.h"
+#include "docx/wordml/bookmark_text.h"
+#include "docx/wordml/document.h"
+#include "docx/wordml/request_error.h"
+#include "docx/wordml/selection.h"
 #include "tests/support/docx_fixture.h"
 
 namespace {
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (IsLegacy(bytes)) return 0;
   if (!bytes.starts_with("PK")) bytes = testing_support::ZipBytes({{"word/document.xml", bytes}});
   try {
-    docx::Package package = docx::Package::FromBytes(bytes, "fuzz.docx");
+    docx::Package package = docx::TemplateFromBytes(bytes, "fuzz.docx");
     std::string xml = package.TakeDocumentXml();
     const std::set<std::string> bookmarks = BookmarkNames(xml);
     docx::Document document(std::move(xml), "fuzz.docx", package.ModelBudgetLeft());

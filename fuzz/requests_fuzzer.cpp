@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "backends/docx/docx_word.h"
-#include "docx/docx_error.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/support/docx_fixture.h"
 #include "text/code_page.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "backends/docx/docx_word.h"
-#include "docx/document.h"
+#include "docx/wordml/document.h"
 #include "tests/conformance/wordml_checker.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/process_run.h"

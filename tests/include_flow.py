@@ -2,9 +2,12 @@
 """The arrows of the house: which folder's code may include which.
 
 Data flows one way: the fronts and the batch run (app) -> the layouts -> the data file reader
-and the Word seam -> the backends -> the engine. The text helpers, the system's parts and the
-translation are leaves that every layer may use. Reads every #include "..." of the tree and
-fails, naming the file and line, where an arrow runs the wrong way.
+and the Word seam -> the backends -> the engine. Inside the engine, its front door (the files of
+docx/ itself) uses its three rooms: the model (docx/wordml) and the office runs (docx/office)
+each use the package (docx/package), and the package uses only the leaves. The text helpers,
+the system's parts and the translation are leaves that every layer may use. Reads every
+#include "..." of the tree and fails, naming the file and line, where an arrow runs the wrong
+way.
 
     python3 tests/include_flow.py [ROOT]
 """
@@ -14,19 +17,25 @@ import sys
 
 LEAVES = ("text/", "system/", "i18n/")
 
+# The engine's front door, which the engine's adapter opens templates and saves through.
+FRONT_DOOR = "docx/opened_template.h"
+
 # What the code of each folder may include besides itself and the leaves. A folder not listed
-# (tests, bench, fuzz) may include anything.
+# (tests, bench, fuzz) may include anything. An entry is a folder or a single file.
 ALLOWED = {
     "i18n/": (),
-    "system/": (),
+    "system/": ("i18n/",),
     "text/": ("i18n/",),
-    "docx/": LEAVES,
+    "docx/package/": LEAVES,
+    "docx/wordml/": LEAVES + ("docx/package/",),
+    "docx/office/": LEAVES + ("docx/package/",),
+    "docx/": LEAVES + ("docx/package/", "docx/wordml/", "docx/office/"),
     "word/": LEAVES,
     "datafile/": LEAVES,
     "layouts/": LEAVES + ("datafile/", "word/"),
-    # Each backend implements the seam; only the engine's own adapter reads the engine, and
-    # the check reads through that adapter.
-    "backends/docx/": LEAVES + ("word/", "docx/"),
+    # Each backend implements the seam; only the engine's own adapter reads the engine, through
+    # its front door and the model's questions, and the check reads through that adapter.
+    "backends/docx/": LEAVES + ("word/", FRONT_DOOR, "docx/wordml/"),
     "backends/check/": LEAVES + ("word/", "backends/docx/"),
     "backends/trace/": LEAVES + ("word/",),
     "backends/com/": LEAVES + ("word/",),

@@ -69,7 +69,7 @@ class WordConnection {
   // ActiveDocument.Bookmarks.Item(name).Range.InsertAfter(text).
   void BookmarkRangeInsertAfter(std::u16string_view name, std::u16string_view text) {
     RequireDocumentText(text);
-    InsertAfterBookmarkRange(name, text);
+    InsertDocumentTextAfterBookmark(name, text);
   }
   // ActiveDocument.Bookmarks.Item(name).Select.
   virtual void BookmarkSelect(std::u16string_view name) = 0;
@@ -82,7 +82,7 @@ class WordConnection {
   // Selection.TypeText(text).
   void SelectionTypeText(std::u16string_view text) {
     RequireDocumentText(text);
-    TypeTextAtSelection(text);
+    TypeDocumentText(text);
   }
   // Selection.InsertRowsBelow(numRows).
   virtual void SelectionInsertRowsBelow(int32_t numRows) = 0;
@@ -98,11 +98,13 @@ class WordConnection {
   virtual void SelectionFontSubscript(int32_t value) = 0;
 
  protected:
-  // The two text requests as each backend answers them, with a text that a document can hold.
+  // The two text requests as each backend answers them, named for the step they are: the
+  // public request above has checked that the text is one a document can hold.
   // Bookmarks.Item(name).Range.InsertAfter(text):
-  virtual void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) = 0;
+  virtual void InsertDocumentTextAfterBookmark(std::u16string_view name,
+                                               std::u16string_view text) = 0;
   // Selection.TypeText(text):
-  virtual void TypeTextAtSelection(std::u16string_view text) = 0;
+  virtual void TypeDocumentText(std::u16string_view text) = 0;
 };
 
 }  // namespace word

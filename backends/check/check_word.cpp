@@ -90,7 +90,8 @@ bool CheckWord::BookmarksExists(std::u16string_view name) {
   return engine_.BookmarksExists(name);
 }
 
-void CheckWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+void CheckWord::InsertDocumentTextAfterBookmark(std::u16string_view name,
+                                                std::u16string_view text) {
   // The selection stays where it was, whatever the engine answers.
   AtBookmark(name);
   NoteIfNoBookmark(name);
@@ -134,7 +135,7 @@ void CheckWord::AddingRows(Request&& request) {
   footing_ = Run(request) ? Footing::kLanded : Footing::kLost;
 }
 
-void CheckWord::TypeTextAtSelection(std::u16string_view text) {
+void CheckWord::TypeDocumentText(std::u16string_view text) {
   AtSelection([&] { engine_.SelectionTypeText(text); });
 }
 

@@ -44,8 +44,8 @@ class CheckWord : public WordConnection {
   const std::string& TemplatePath() const { return engine_.TemplatePath(); }
 
  protected:
-  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
-  void TypeTextAtSelection(std::u16string_view text) override;
+  void InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) override;
+  void TypeDocumentText(std::u16string_view text) override;
 
  private:
   // Where the selection stands after the requests so far. After a refused Cell.Select it

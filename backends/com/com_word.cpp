@@ -206,7 +206,7 @@ bool ComWord::BookmarksExists(std::u16string_view name) {
   });
 }
 
-void ComWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+void ComWord::InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) {
   Through(*held_, [&] {
     Caller caller(memberIds_);
     Member range =
@@ -243,7 +243,7 @@ void ComWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   });
 }
 
-void ComWord::TypeTextAtSelection(std::u16string_view text) {
+void ComWord::TypeDocumentText(std::u16string_view text) {
   Caller caller(memberIds_);
   Arguments args;
   args.Text(text);

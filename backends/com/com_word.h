@@ -57,8 +57,8 @@ class ComWord : public WordConnection {
   struct Held;
 
  protected:
-  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
-  void TypeTextAtSelection(std::u16string_view text) override;
+  void InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) override;
+  void TypeDocumentText(std::u16string_view text) override;
 
  private:
   IDispatch* RequireApplication() const;

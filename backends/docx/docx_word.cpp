@@ -1,17 +1,14 @@
 #include "backends/docx/docx_word.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <optional>
 
-#include "docx/bookmark_text.h"
-#include "docx/content_types.h"
-#include "docx/document.h"
-#include "docx/docx_error.h"
-#include "docx/pdf_copy.h"
-#include "docx/selection.h"
-#include "docx/table_editing.h"
+#include "docx/opened_template.h"
+#include "docx/wordml/bookmark_text.h"
+#include "docx/wordml/document.h"
+#include "docx/wordml/request_error.h"
+#include "docx/wordml/selection.h"
+#include "docx/wordml/table_editing.h"
 #include "i18n/translation.h"
 #include "system/same_file.h"
 #include "text/file_name.h"
@@ -46,22 +43,6 @@ WordError Refused(const docx::RequestError& e) {
       break;
   }
   return WordError(reason);
-}
-
-// The header, footer, footnote and endnote parts of the main part, each once: Word's Bookmarks
-// hold the bookmarks of every story.
-std::vector<std::string> StoryParts(const docx::Package& package) {
-  std::vector<std::string> parts;
-  for (const docx::Relationship& r : package.MainPartRelationships()) {
-    const std::string_view type = r.type;
-    const bool story =
-        type.ends_with("/relationships/header") || type.ends_with("/relationships/footer") ||
-        type.ends_with("/relationships/footnotes") || type.ends_with("/relationships/endnotes");
-    // A relationship to a part that the package lacks leaves that header out, as readers do.
-    if (!story || r.external || !package.HasPart(r.target)) continue;
-    if (std::find(parts.begin(), parts.end(), r.target) == parts.end()) parts.push_back(r.target);
-  }
-  return parts;
 }
 
 // The position of the first UTF-16 surrogate without its partner, or npos.
@@ -112,17 +93,10 @@ auto DocxWord::Answer(Request&& request) {
 void DocxWord::DocumentsOpen(std::u16string_view fileName) {
   const std::string path = FileNameFromUtf16(fileNameCodePage_, fileName);
   try {
-    auto package = std::make_unique<docx::Package>(docx::Package::Open(path, limits_));
-    auto document = std::make_unique<docx::Document>(package->TakeDocumentXml(), path,
-                                                     package->ModelBudgetLeft());
-    for (const std::string& part : StoryParts(*package)) {
-      document->AddStoryPart(part, package->ReadPart(part));
-    }
-    // What the save will read of the template is judged now, while it can still be refused.
-    docx::RequireChangeableKind(*package, document->BudgetLeft());
-    selection_ = std::make_unique<docx::Selection>(*document);
-    document_ = std::move(document);
-    package_ = std::move(package);
+    auto opened = std::make_unique<docx::OpenedTemplate>(path, limits_);
+    selection_ = std::make_unique<docx::Selection>(opened->Model());
+    document_ = &opened->Model();
+    opened_ = std::move(opened);
   } catch (const docx::PackageError& e) {
     // Word's refusal, with the engine's own failure kept for the front to tell apart.
     std::throw_with_nested(WordError(e.what()));
@@ -149,7 +123,7 @@ bool DocxWord::BookmarksExists(std::u16string_view name) {
   return Answer([&] { return document_->FindBookmark(NameOf(name)) != nullptr; });
 }
 
-void DocxWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+void DocxWord::InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) {
   Answer([&] {
     const std::string utf8Name = NameOf(name);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
@@ -179,7 +153,7 @@ void DocxWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   Answer([&] { selection_->SelectCell(Index(table), Index(row), Index(column)); });
 }
 
-void DocxWord::TypeTextAtSelection(std::u16string_view text) {
+void DocxWord::TypeDocumentText(std::u16string_view text) {
   Answer([&] {
     // Typed over a bookmark of a text box, the text goes into the box's fallback copy too.
     std::optional<docx::Bookmark> copy;
@@ -262,7 +236,7 @@ void DocxWord::SelectionFontSubscript(int32_t value) {
 
 const std::string& DocxWord::TemplatePath() const {
   static const std::string none;
-  return package_ ? package_->SourcePath() : none;
+  return opened_ ? opened_->Path() : none;
 }
 
 std::string DocxWord::DocumentXml() const {
@@ -276,7 +250,7 @@ void DocxWord::SetCompactRows(bool enabled) {
 }
 
 void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
-  if (SameFile(path, package_->SourcePath())) {
+  if (SameFile(path, opened_->Path())) {
     throw docx::PackageError(
         i18n::Tr("the output %1 is the template itself; the template is never written", {path}));
   }
@@ -290,28 +264,19 @@ DocxWord::Saved DocxWord::Save(const std::string& path, bool force,
                                const std::string& dataPath) const {
   if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   RefuseInputAsOutput(path, dataPath);
-  const std::vector<std::string> documentXml = document_->SerializeInPieces();
-  const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
-  std::map<std::string, docx::PartPieces> changed{
-      {package_->MainPartName(), docx::PiecesOf(documentXml)}};
-  for (const auto& [part, xml] : stories) changed.emplace(part, docx::PartPieces{xml});
-  const docx::KindChange kind =
-      docx::ChangeToKind(*package_, docx::KindForName(path), document_->BudgetLeft());
-  for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, docx::PartPieces{xml});
-  package_->Write(path, force, changed, kind.droppedParts);
-  return {kind.macrosDropped};
+  return {opened_->Save(path, force)};
 }
 
 void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,
                        const std::string& dataPath) const {
-  if (!package_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
+  if (!opened_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   RefuseInputAsOutput(pdfPath, dataPath);
   if (SameFile(pdfPath, documentPath)) {
     throw docx::PackageError(
         i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
   }
-  docx::WritePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit,
-                     limits_.officeProgress);
+  docx::SavePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit,
+                    limits_.officeProgress);
 }
 
 DocxWord::OlderPdf DocxWord::DropOlderPdf(const std::string& documentPath,
@@ -321,7 +286,7 @@ DocxWord::OlderPdf DocxWord::DropOlderPdf(const std::string& documentPath,
   const std::filesystem::file_status status = std::filesystem::symlink_status(pdfPath, error);
   const bool file = std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
   if (error || !file || SameFile(pdfPath, documentPath) || SameFile(pdfPath, dataPath) ||
-      (package_ && SameFile(pdfPath, package_->SourcePath()))) {
+      (opened_ && SameFile(pdfPath, opened_->Path()))) {
     return {};
   }
   if (!force) return {OlderPdf::kKept, {}};

@@ -6,10 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "docx/docx_error.h"
-#include "docx/office_conversion.h"
-#include "docx/package.h"
-#include "docx/text_editing.h"
+#include "docx/opened_template.h"
+#include "docx/wordml/text_editing.h"
 #include "text/code_page.h"
 #include "word/word_connection.h"
 
@@ -94,8 +92,8 @@ class DocxWord : public WordConnection {
   void SetCompactRows(bool enabled);
 
  protected:
-  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
-  void TypeTextAtSelection(std::u16string_view text) override;
+  void InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) override;
+  void TypeDocumentText(std::u16string_view text) override;
 
  private:
   template <typename Request>
@@ -106,8 +104,8 @@ class DocxWord : public WordConnection {
   const text::CodePage& fileNameCodePage_;
   docx::PackageLimits limits_;
   bool connected_ = false;
-  std::unique_ptr<docx::Package> package_;
-  std::unique_ptr<docx::Document> document_;
+  std::unique_ptr<docx::OpenedTemplate> opened_;
+  docx::Document* document_ = nullptr;  // opened_'s
   std::unique_ptr<docx::Selection> selection_;
   // The bookmark that Bookmark.Select selected and the subscript set on it, until the
   // selection moves: typing over it types over its text box's fallback copy as well, and what

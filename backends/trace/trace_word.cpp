@@ -102,7 +102,8 @@ bool TraceWord::BookmarksExists(std::u16string_view name) {
   return HasBookmark(name);
 }
 
-void TraceWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+void TraceWord::InsertDocumentTextAfterBookmark(std::u16string_view name,
+                                                std::u16string_view text) {
   Record(Bookmark(name) + ".Range.InsertAfter " + Quote(text));
 }
 
@@ -122,7 +123,7 @@ void TraceWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   selectedTable_ = table;
 }
 
-void TraceWord::TypeTextAtSelection(std::u16string_view text) {
+void TraceWord::TypeDocumentText(std::u16string_view text) {
   Record("Selection.TypeText " + Quote(text));
 }
 

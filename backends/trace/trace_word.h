@@ -44,8 +44,8 @@ class TraceWord : public WordConnection {
   virtual bool HasBookmark(std::u16string_view name);
 
  protected:
-  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
-  void TypeTextAtSelection(std::u16string_view text) override;
+  void InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) override;
+  void TypeDocumentText(std::u16string_view text) override;
 
  private:
   Sink sink_;

@@ -224,7 +224,8 @@ bool WriterWord::BookmarksExists(std::u16string_view name) {
   });
 }
 
-void WriterWord::InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) {
+void WriterWord::InsertDocumentTextAfterBookmark(std::u16string_view name,
+                                                 std::u16string_view text) {
   Guarded([&] {
     Live().tables.Settle();
     const Reference<css::text::XTextRange> range = Live().session.BookmarkRange(name);
@@ -263,7 +264,7 @@ void WriterWord::TableCellSelect(int32_t table, int32_t row, int32_t column) {
   });
 }
 
-void WriterWord::TypeTextAtSelection(std::u16string_view text) {
+void WriterWord::TypeDocumentText(std::u16string_view text) {
   Guarded([&] {
     Office& office = Live();
     if (office.tables.HasSelectedRow() && !office.subscript.has_value() &&

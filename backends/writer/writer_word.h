@@ -56,8 +56,8 @@ class WriterWord : public WordConnection {
   void SelectionFontSubscript(int32_t value) override;
 
  protected:
-  void InsertAfterBookmarkRange(std::u16string_view name, std::u16string_view text) override;
-  void TypeTextAtSelection(std::u16string_view text) override;
+  void InsertDocumentTextAfterBookmark(std::u16string_view name, std::u16string_view text) override;
+  void TypeDocumentText(std::u16string_view text) override;
 
  private:
   struct Office;

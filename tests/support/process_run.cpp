@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "system/program_path.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -108,13 +109,7 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv, std::chrono::s
 }
 
 std::string FoundOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::filesystem::path candidate = std::filesystem::path(folder) / program;
-    if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
+  return sys::FindOnPath(program);
 }
 
 bool OnPath(const std::string& program) {

@@ -1,0 +1,58 @@
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "docx/office/office_conversion.h"
+#include "docx/office/pdf_copy.h"
+#include "docx/package/package.h"
+#include "system/output_file.h"
+
+namespace docx {
+namespace {
+
+using i18n::Tr;
+
+// LibreOffice's PDF export of a Writer document, as PDF/A-2b.
+constexpr const char* kPdfA2b =
+    R"(pdf:writer_pdf_Export:{"SelectPdfVersion":{"type":"long","value":"2"}})";
+
+}  // namespace
+
+void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
+                  std::chrono::seconds timeLimit, std::ostream* progress) {
+  const std::string soffice = FindOffice();
+  if (soffice.empty()) {
+    throw OfficeError(
+        Tr("the PDF copy %1 is not made: LibreOffice, which makes it, is not installed (no "
+           "soffice on the PATH); install it, or export the filled document as PDF/A by hand",
+           {pdfPath}));
+  }
+  std::ifstream in(documentPath, std::ios::binary);
+  if (!in) {
+    throw PackageError(Tr("the PDF copy %1 is not made: cannot read %2: %3",
+                          {pdfPath, documentPath, std::strerror(errno)}));
+  }
+  const std::string document((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const OfficeWork work{Tr("making the PDF/A copy with LibreOffice"),
+                        OfficeTimeLimit(timeLimit, DeclaredPartsSize(document)), progress};
+  sys::WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
+    const OfficeRun run =
+        ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", work);
+    if (run.timedOut) {
+      throw OfficeError(
+          Tr("LibreOffice could not make the PDF copy %1: it did not finish within "
+             "%2 seconds and was stopped",
+             {pdfPath, std::to_string(work.timeLimit.count())}));
+    }
+    if (!run.output) {
+      throw OfficeError(
+          Tr("LibreOffice could not make the PDF copy %1: soffice exited with status %2: %3",
+             {pdfPath, std::to_string(run.status), run.logTail}));
+    }
+    sys::WriteBytesTo(temporary, *run.output, pdfPath);
+  });
+}
+
+}  // namespace docx

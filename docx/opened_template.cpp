@@ -1,0 +1,80 @@
+#include "docx/opened_template.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "docx/office/pdf_copy.h"
+#include "docx/package/content_types.h"
+#include "docx/package/package.h"
+#include "docx/template_reading.h"
+#include "docx/wordml/document.h"
+#include "system/output_file.h"
+
+namespace docx {
+namespace {
+
+// The header, footer, footnote and endnote parts of the main part, each once: Word's Bookmarks
+// hold the bookmarks of every story.
+std::vector<std::string> StoryParts(const Package& package) {
+  std::vector<std::string> parts;
+  for (const Relationship& r : package.MainPartRelationships()) {
+    const std::string_view type = r.type;
+    const bool story =
+        type.ends_with("/relationships/header") || type.ends_with("/relationships/footer") ||
+        type.ends_with("/relationships/footnotes") || type.ends_with("/relationships/endnotes");
+    // A relationship to a part that the package lacks leaves that header out, as readers do.
+    if (!story || r.external || !package.HasPart(r.target)) continue;
+    if (std::find(parts.begin(), parts.end(), r.target) == parts.end()) parts.push_back(r.target);
+  }
+  return parts;
+}
+
+// Writes an output through write, the output file's failures raised as the engine's own.
+template <typename Write>
+void WrittenAsEngine(Write&& write) {
+  try {
+    write();
+  } catch (const sys::ExistingOutputError& e) {
+    throw ExistingOutputError(e.what());
+  } catch (const sys::OutputError& e) {
+    throw PackageError(e.what());
+  }
+}
+
+}  // namespace
+
+OpenedTemplate::OpenedTemplate(const std::string& path, const PackageLimits& limits) : path_(path) {
+  auto package = std::make_unique<Package>(ReadTemplate(path, limits));
+  auto document =
+      std::make_unique<Document>(package->TakeDocumentXml(), path, package->ModelBudgetLeft());
+  for (const std::string& part : StoryParts(*package)) {
+    document->AddStoryPart(part, package->ReadPart(part));
+  }
+  // What the save will read of the template is judged now, while it can still be refused.
+  RequireChangeableKind(*package, document->BudgetLeft());
+  document_ = std::move(document);
+  package_ = std::move(package);
+}
+
+OpenedTemplate::~OpenedTemplate() = default;
+
+bool OpenedTemplate::Save(const std::string& path, bool force) const {
+  const std::vector<std::string> documentXml = document_->SerializeInPieces();
+  const std::vector<std::pair<std::string, std::string>> stories = document_->ChangedStoryParts();
+  std::map<std::string, PartPieces> changed{{package_->MainPartName(), PiecesOf(documentXml)}};
+  for (const auto& [part, xml] : stories) changed.emplace(part, PartPieces{xml});
+  const KindChange kind = ChangeToKind(*package_, KindForName(path), document_->BudgetLeft());
+  for (const auto& [part, xml] : kind.changedParts) changed.emplace(part, PartPieces{xml});
+  WrittenAsEngine([&] { package_->Write(path, force, changed, kind.droppedParts); });
+  return kind.macrosDropped;
+}
+
+void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
+                 std::chrono::seconds timeLimit, std::ostream* progress) {
+  WrittenAsEngine([&] { WritePdfCopy(documentPath, pdfPath, force, timeLimit, progress); });
+}
+
+}  // namespace docx
