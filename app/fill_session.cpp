@@ -203,6 +203,16 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     run.status = kExitOutput;
     return finished;
   }
+  // Without --pdf, a copy that an earlier fill left under the PDF copy's name is kept, but it
+  // is not one of this document and is named so, lest it be filed with it.
+  if (!options.pdf &&
+      backend.engine->DropOlderPdf(outputPath, PdfCopyPath(outputPath), false, options.dataPath)
+              .outcome == word::DocxWord::OlderPdf::kKept) {
+    finished.notes.push_back(
+        Tr("note: %1 is an older PDF copy, not one of this document; it is "
+           "kept, as --pdf is not given",
+           {PdfCopyPath(outputPath)}));
+  }
   if (run.status == kExitFilled) {
     finished.notice = Tr("the filled document is %1", {outputPath});
   } else {

@@ -197,7 +197,8 @@ TEST(DocxFront, ATemplateWithADamagedPartIsRefusedByTheFillAndTheCheck) {
 
 // A PDF copy that an earlier fill left does not stay, unnamed, beside a document that got none
 // (the fill stopped, or no LibreOffice made the copy): with --force it is removed, else it is
-// named as no copy of this document. A data file or a document at the copy's name stays.
+// named as no copy of this document, as it is when no copy is asked for. A data file or a
+// document at the copy's name stays.
 TEST(DocxFront, AnOlderPdfCopyNeverPassesForTheNewDocuments) {
   const testing_support::ScopedEnv noOffice("PATH", "/nonexistent");
   const std::string stops = ObjectTemplate(true, "KadInTel");
@@ -234,6 +235,20 @@ TEST(DocxFront, AnOlderPdfCopyNeverPassesForTheNewDocuments) {
        app::kExitTemplate,
        "obj.filled.pdf",
        "%1 is not a PDF copy of this document; it is kept, as --force is not given"},
+      {"no copy asked for, with --force",
+       fills,
+       {"--force"},
+       app::kExitFilled,
+       "obj.filled.pdf",
+       "note: %1 is an older PDF copy, not one of this document; it is kept, as --pdf is not "
+       "given"},
+      {"no copy asked for, the fill stopped",
+       stops,
+       {"--force"},
+       app::kExitLayoutFailure,
+       "obj.filled.pdf",
+       "note: %1 is an older PDF copy, not one of this document; it is kept, as --pdf is not "
+       "given"},
       {"the data file through a link at the copy's name",
        stops,
        {"--pdf", "--force", "--output=obj.docx"},
@@ -251,6 +266,9 @@ TEST(DocxFront, AnOlderPdfCopyNeverPassesForTheNewDocuments) {
     Folder folder(c.templateBytes);
     const fs::path pdf = folder.Path(c.pdf);
     const std::string earlier = "%PDF- of an earlier fill";
+    // Only a copy asked for with --force replaces an older one; else the older one is kept.
+    const bool removed = std::count(c.options.begin(), c.options.end(), "--force") != 0 &&
+                         std::count(c.options.begin(), c.options.end(), "--pdf") != 0;
     const bool force = std::count(c.options.begin(), c.options.end(), "--force") != 0;
     if (c.pdf == "obj.filled.pdf") {
       testing_support::WriteFileBytes(pdf, earlier);
@@ -273,8 +291,8 @@ TEST(DocxFront, AnOlderPdfCopyNeverPassesForTheNewDocuments) {
     }
     EXPECT_NE(run.err.find(i18n::Substitute(c.message, {pdf.string()})), std::string::npos)
         << c.name << ": " << run.err;
-    EXPECT_EQ(fs::exists(pdf), !force) << c.name;
-    if (!force) {
+    EXPECT_EQ(fs::exists(pdf), !removed) << c.name;
+    if (!removed) {
       EXPECT_EQ(testing_support::ReadFileBytes(pdf), earlier) << c.name;
     }
     EXPECT_NE(folder.FilledXml().find("77:01:0001001:1234"), std::string::npos) << c.name;
