@@ -19,6 +19,21 @@ Point OutsideDeletion(Point at) {
   return deletion ? PointAfter(deletion) : at;
 }
 
+// Whether only hollow containers stand after the point inside top.
+bool NothingAfter(pugi::xml_node top, Point at) {
+  pugi::xml_node parent = at.parent;
+  pugi::xml_node from = at.before;
+  for (;;) {
+    for (pugi::xml_node n = from; n; n = n.next_sibling()) {
+      const bool container = wml::IsInlineContainer(n) || wml::Is(n, "w:sdtContent");
+      if (!container || !Hollow(n)) return false;
+    }
+    if (parent == top || !parent) return true;
+    from = parent.next_sibling();
+    parent = parent.parent();
+  }
+}
+
 }  // namespace
 
 Point OutsideRevisions(const Document& document, Point at) {
@@ -28,6 +43,9 @@ Point OutsideRevisions(const Document& document, Point at) {
     if (IsInsertion(n)) insertion = n;
   }
   if (!insertion) return at;
+  // At the insertion's end nothing is split off: the insertion stays the node it is, which a
+  // selection elsewhere may stand before.
+  if (NothingAfter(insertion, at)) return PointAfter(insertion);
   const pugi::xml_node head = SplitOffFront(document, insertion, at);
   if (Hollow(head)) head.parent().remove_child(head);
   pugi::xml_node parent = insertion.parent();

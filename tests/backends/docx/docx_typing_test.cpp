@@ -208,6 +208,17 @@ TEST(DocxTypingTrackedInsertion, NewTextStandsOutsideTheRevision) {
        Paragraph(Insertion(3, TextRun("a") + BookmarkStart(1, "B") + BookmarkEnd(1))),
        InsertAfter(u"B", u"new"),
        {"ins{a[B><1]}new"}},
+      // The insertion stays the node it was: a selection standing before it stays valid.
+      {"inserted after a bookmark that ends the insertion, the selection before it",
+       Paragraph(BookmarkStart(2, "S") + BookmarkEnd(2) +
+                 Insertion(3, TextRun("a") + BookmarkStart(1, "B") + BookmarkEnd(1))),
+       [](word::WordConnection& w) {
+         w.BookmarkSelect(u"S");
+         w.SelectionTypeText(u"x");
+         w.BookmarkRangeInsertAfter(u"B", u"new");
+         w.SelectionTypeText(u"y");
+       },
+       {"[S><2]xyins{a[B><1]}new"}},
       {"inside moved text",
        Paragraph(moved),
        InsertAfter(u"B", u"new"),
