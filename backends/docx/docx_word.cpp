@@ -128,8 +128,10 @@ void DocxWord::InsertDocumentTextAfterBookmark(std::u16string_view name, std::u1
     const std::string utf8Name = NameOf(name);
     const docx::Bookmark& bookmark = docx::RequireBookmark(*document_, utf8Name);
     const std::string utf8 = Utf16ToUtf8(text);
+    selection_->ForgetPointNear(bookmark.end ? bookmark.end : bookmark.start);
     docx::InsertAfterBookmark(*document_, bookmark, utf8);
     if (const docx::Bookmark* copy = document_->FindFallbackCopy(utf8Name)) {
+      selection_->ForgetPointNear(copy->end ? copy->end : copy->start);
       docx::InsertAfterBookmark(*document_, *copy, utf8);
     }
   });

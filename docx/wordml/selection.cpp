@@ -35,11 +35,40 @@ void Selection::SetPoint(Point point) {
   RequireInParagraph(point);
   kind_ = Kind::kPoint;
   point_ = point;
+  forgotten_ = false;
   bookmark_.clear();
+}
+
+namespace {
+
+// The outermost paragraph or content control around a node, which an edit at the node may
+// take apart.
+pugi::xml_node EditScope(pugi::xml_node node) {
+  pugi::xml_node scope;
+  for (pugi::xml_node n = node; n; n = n.parent()) {
+    if (wml::IsParagraph(n) || wml::Is(n, "w:sdt")) scope = n;
+  }
+  return scope;
+}
+
+}  // namespace
+
+void Selection::ForgetPointNear(pugi::xml_node edited) {
+  if (kind_ != Kind::kPoint || !edited) return;
+  if (EditScope(point_.parent) == EditScope(edited)) forgotten_ = true;
+}
+
+void Selection::RequireStanding() const {
+  if (kind_ == Kind::kPoint && forgotten_) {
+    throw RequestError(Refusal::kCannotDo,
+                       i18n::Tr("the selection stood where a value was just put after a "
+                                "bookmark; select a bookmark or a cell again"));
+  }
 }
 
 void Selection::SelectBookmark(std::string_view name) {
   const Bookmark& bookmark = RequireBookmark(document_, name);
+  forgotten_ = false;
   kind_ = Kind::kBookmark;
   bookmark_ = bookmark.name;
   subscript_.reset();
@@ -47,6 +76,7 @@ void Selection::SelectBookmark(std::string_view name) {
 
 void Selection::SelectCell(size_t table, size_t row, size_t column) {
   const CellRef cell = RequireCell(document_, table, row, column);
+  forgotten_ = false;
   if (cell.tc) {
     kind_ = Kind::kCell;
     cell_ = cell.tc;
@@ -83,6 +113,7 @@ void Selection::Touch() {
 }
 
 void Selection::TypeText(std::string_view utf8) {
+  RequireStanding();
   if (kind_ == Kind::kCompactCell && !subscript_) {
     RequireWritable(utf8);
     document_.SetCompactText(table_, row_, column_, std::string(utf8));
@@ -167,6 +198,7 @@ pugi::xml_node Selection::RowOfSelection() {
 }
 
 void Selection::InsertRows(size_t count, bool below) {
+  RequireStanding();
   if (below && count > 0 && document_.CompactRowsEnabled()) {
     if (const auto table = TableEndingAtSelection()) {
       document_.AppendCompactRows(*table, count);
@@ -236,6 +268,7 @@ pugi::xml_node Selection::EndParagraph() {
 }
 
 void Selection::MoveRight(size_t count) {
+  RequireStanding();
   Touch();
   subscript_.reset();
   if (count == 0) return;
@@ -252,12 +285,14 @@ void Selection::MoveRight(size_t count) {
 }
 
 void Selection::EndOfLine() {
+  RequireStanding();
   Touch();
   subscript_.reset();
   SetPoint(EndOfParagraph(EndParagraph()));
 }
 
 void Selection::Collapse(bool toStart) {
+  RequireStanding();
   Touch();
   if (kind_ == Kind::kPoint) return;
   subscript_.reset();

@@ -39,6 +39,11 @@ class Selection {
   void Collapse(bool toStart);
   // Font.Subscript: on or off for what is typed next at this selection.
   void SetSubscript(bool on);
+  // Before a value is put after a bookmark whose mark is edited: that edit may take apart the
+  // paragraph or content control around the mark (an insertion's halves, a placeholder), so an
+  // insertion point standing in the same one no longer stands anywhere sure. The requests that
+  // need it are refused until a bookmark or a cell is selected again.
+  void ForgetPointNear(pugi::xml_node edited);
 
  private:
   // The compact kinds stand in a compact row of a table (the document's own record of rows
@@ -46,6 +51,8 @@ class Selection {
   enum class Kind { kPoint, kBookmark, kCell, kRows, kCompactCell, kCompactPoint, kCompactRows };
 
   void SetPoint(Point point);
+  // RequestError when the insertion point was forgotten.
+  void RequireStanding() const;
   // Before a request that needs the rows as XML: turns the compact rows into XML and the
   // selection into the same selection on them.
   void Touch();
@@ -66,6 +73,7 @@ class Selection {
   // The compact kinds: table_, row_, column_ (kCompactRows: the rows row_ to column_).
   size_t table_ = 0, row_ = 0, column_ = 0;
   std::optional<bool> subscript_;  // set for the text typed next, until the selection moves
+  bool forgotten_ = false;         // kPoint: ForgetPointNear forgot it
 };
 
 }  // namespace docx

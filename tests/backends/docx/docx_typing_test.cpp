@@ -208,7 +208,8 @@ TEST(DocxTypingTrackedInsertion, NewTextStandsOutsideTheRevision) {
        Paragraph(Insertion(3, TextRun("a") + BookmarkStart(1, "B") + BookmarkEnd(1))),
        InsertAfter(u"B", u"new"),
        {"ins{a[B><1]}new"}},
-      // The insertion stays the node it was: a selection standing before it stays valid.
+      // A value put after a bookmark in the paragraph of the insertion point takes that
+      // paragraph apart: typing at the point is refused, never done through a removed node.
       {"inserted after a bookmark that ends the insertion, the selection before it",
        Paragraph(BookmarkStart(2, "S") + BookmarkEnd(2) +
                  Insertion(3, TextRun("a") + BookmarkStart(1, "B") + BookmarkEnd(1))),
@@ -216,9 +217,9 @@ TEST(DocxTypingTrackedInsertion, NewTextStandsOutsideTheRevision) {
          w.BookmarkSelect(u"S");
          w.SelectionTypeText(u"x");
          w.BookmarkRangeInsertAfter(u"B", u"new");
-         w.SelectionTypeText(u"y");
+         EXPECT_THROW(w.SelectionTypeText(u"y"), word::WordError);
        },
-       {"[S><2]xyins{a[B><1]}new"}},
+       {"[S><2]xins{a[B><1]}new"}},
       {"inside moved text",
        Paragraph(moved),
        InsertAfter(u"B", u"new"),
