@@ -19,9 +19,11 @@
 
 namespace docx {
 
-// What the parts of a ZIP package declare as their inflated sizes together; 0 when it cannot
-// be read.
-uint64_t DeclaredPartsSize(const std::string& archive);
+// What the WordprocessingML parts of a ZIP package (the text that an office lays out: the main
+// part, headers, footers, notes; not pictures or embedded files) declare as their inflated
+// sizes together, by the types that its [Content_Types].xml gives them; 0 when it cannot be
+// read.
+uint64_t LaidOutPartsSize(const std::string& archive);
 
 class Package {
  public:

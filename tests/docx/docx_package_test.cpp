@@ -468,6 +468,38 @@ TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
   EXPECT_EQ(testing_support::ReadFileBytes(pdf), testing_support::ReadFileBytes(large));
 }
 
+// The time that LibreOffice is given follows the text it lays out: the WordprocessingML parts by
+// their declared types (the main part wherever it is, headers, footers, notes, a macro-enabled
+// main part), not the pictures, embedded files or themes beside them.
+TEST(DocxPackage, TheTextThatLibreOfficeLaysOutIsTheWordprocessingParts) {
+  const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+  const std::string types =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+      "<Override PartName=\"/doc/main.xml\" ContentType=\"application/vnd.ms-word.document."
+      "macroEnabled.main+xml\"/>"
+      "<Override PartName=\"/word/header1.xml\" ContentType=\"" +
+      wml + "header+xml\"/><Override PartName=\"/word/footer1.xml\" ContentType=\"" + wml +
+      "footer+xml\"/><Override PartName=\"/WORD/footnotes.xml\" ContentType=\"" + wml +
+      "footnotes+xml\"/><Override PartName=\"/word/theme/theme1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/></Types>";
+  const std::string text(1000, 't');
+  const std::string picture(3 << 20, 'p');
+  const std::string archive = testing_support::ZipBytes({
+      {"[Content_Types].xml", types},
+      {"doc/main.xml", text},
+      {"word/header1.xml", text},
+      {"word/footer1.xml", text},
+      {"word/footnotes.xml", text},
+      {"word/theme/theme1.xml", picture},
+      {"word/media/image1.png", picture},
+      {"word/embeddings/data.xml", picture},
+  });
+  EXPECT_EQ(docx::LaidOutPartsSize(archive), 4000u);
+  EXPECT_EQ(docx::LaidOutPartsSize("not a package"), 0u);
+}
+
 struct Filled {
   Filled()
       : file("plan.doc",
