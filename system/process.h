@@ -22,7 +22,9 @@ struct ProcessStart {
   // The group ends with the program, however the program ends (SIGKILL included): the process
   // returned is a keeper that leads the group, runs the program as its child and exits with its
   // status (128 + the signal's number when a signal ended it); when the program is gone, the
-  // keeper kills the whole group. Not with ownSession.
+  // keeper kills the whole group (on Linux, told by a parent-death signal, which follows the
+  // thread that starts it: start it from one that lives as long as the program). Not with
+  // ownSession.
   bool endsWithProgram = false;
   // Starts with no signal blocked, whatever the program blocks for its own handling.
   bool unblockSignals = false;
