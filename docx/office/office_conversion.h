@@ -34,12 +34,15 @@ struct OfficeWork {
 };
 
 // How long LibreOffice may take for a document whose text (the WordprocessingML parts that it
-// lays out, inflated; see LaidOutPartsSize) takes textBytes: the base, and three times what its
-// import and layout of a long table take, which grow with the cube of the text (0.55 s of
-// processor time times the cube of its size in MiB, measured on house documents of 1,000 to
-// 6,000 rows), so that a long document is not cut off; never more than eight hours. Pictures
-// and other media count for nothing: LibreOffice only copies them.
-std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes);
+// lays out, inflated; see DeclaredPartSizes) takes textBytes and whose other parts (pictures,
+// embedded files) take otherBytes: the base, three times what its import and layout of a long
+// table take, which grow with the cube of the text (0.55 s of processor time times the cube of
+// its size in MiB, measured on house documents of 1,000 to 6,000 rows), so that a long
+// document is not cut off, and 1 s for each MiB of the other parts, which it only copies or
+// encodes again (three times the 0.28 s a MiB that pictures were measured to add); never more
+// than eight hours.
+std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes,
+                                     uint64_t otherBytes = 0);
 
 // Runs soffice headless, with a private profile in a fresh run folder (see RunFolder), without
 // a shell, on a copy of input named inputName in that folder: `soffice --convert-to convertTo`,

@@ -163,11 +163,15 @@ std::string FindOffice() {
   return sys::FindOnPath("soffice");
 }
 
-std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes) {
+std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes,
+                                     uint64_t otherBytes) {
   constexpr double kSecondsPerCubicMiB = 3 * 0.55;
+  constexpr double kSecondsPerOtherMiB = 1;
   constexpr double kLongest = 8 * 3600;
   const double mib = static_cast<double>(textBytes) / (1 << 20);
-  const double allowance = std::min(kSecondsPerCubicMiB * mib * mib * mib, kLongest);
+  const double other = static_cast<double>(otherBytes) / (1 << 20);
+  const double allowance =
+      std::min(kSecondsPerCubicMiB * mib * mib * mib + kSecondsPerOtherMiB * other, kLongest);
   return std::min(base + std::chrono::seconds(static_cast<int64_t>(allowance)),
                   std::chrono::seconds(static_cast<int64_t>(kLongest)));
 }

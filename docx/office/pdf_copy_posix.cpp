@@ -35,8 +35,9 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
   }
   const std::string document((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
+  const DeclaredSizes sizes = DeclaredPartSizes(document);
   const OfficeWork work{Tr("making the PDF/A copy with LibreOffice"),
-                        OfficeTimeLimit(timeLimit, LaidOutPartsSize(document)), progress};
+                        OfficeTimeLimit(timeLimit, sizes.text, sizes.other), progress};
   sys::WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
     OfficeRun run;
     try {

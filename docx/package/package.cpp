@@ -141,7 +141,7 @@ void CheckOtherParts(const std::string& archiveBytes, zip_uint64_t count, zip_ui
 
 }  // namespace
 
-uint64_t LaidOutPartsSize(const std::string& archive) {
+DeclaredSizes DeclaredPartSizes(const std::string& archive) {
   try {
     const Archive zip = OpenArchive(archive, {});
     std::vector<std::string> names;
@@ -163,13 +163,13 @@ uint64_t LaidOutPartsSize(const std::string& archive) {
       }
     }
     const std::vector<std::string> types = DeclaredTypes(std::move(contentTypes), names);
-    uint64_t total = 0;
+    DeclaredSizes declared;
     for (size_t i = 0; i < names.size(); ++i) {
-      if (IsWordprocessingType(types[i])) total += sizes[i];
+      (IsWordprocessingType(types[i]) ? declared.text : declared.other) += sizes[i];
     }
-    return total;
+    return declared;
   } catch (const PackageError&) {
-    return 0;
+    return {};
   }
 }
 

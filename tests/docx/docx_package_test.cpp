@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "backends/docx/docx_word.h"
+#include "docx/office/office_conversion.h"
 #include "docx/office/pdf_copy.h"
 #include "docx/package/content_types.h"
 #include "docx/package/model_budget.h"
@@ -470,7 +471,7 @@ TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
 
 // The time that LibreOffice is given follows the text it lays out: the WordprocessingML parts by
 // their declared types (the main part wherever it is, headers, footers, notes, a macro-enabled
-// main part), not the pictures, embedded files or themes beside them.
+// main part); the pictures, embedded files or themes beside them add only linear time.
 TEST(DocxPackage, TheTextThatLibreOfficeLaysOutIsTheWordprocessingParts) {
   const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
   const std::string types =
@@ -496,8 +497,23 @@ TEST(DocxPackage, TheTextThatLibreOfficeLaysOutIsTheWordprocessingParts) {
       {"word/media/image1.png", picture},
       {"word/embeddings/data.xml", picture},
   });
-  EXPECT_EQ(docx::LaidOutPartsSize(archive), 4000u);
-  EXPECT_EQ(docx::LaidOutPartsSize("not a package"), 0u);
+  const docx::DeclaredSizes sizes = docx::DeclaredPartSizes(archive);
+  EXPECT_EQ(sizes.text, 4000u);
+  EXPECT_EQ(sizes.other, types.size() + 3 * picture.size());
+  EXPECT_EQ(docx::DeclaredPartSizes("not a package").text, 0u);
+
+  // The text's cube, and a linear allowance for the rest: 40 MiB of pictures add 40 s, where
+  // counted as text they would have reached the eight hours.
+  struct Case {
+    uint64_t text;
+    uint64_t other;
+    int64_t limit;
+  };
+  for (const Case& c : {Case{4000, 0, 120}, Case{4000, uint64_t{40} << 20, 160},
+                        Case{uint64_t{8} << 20, 0, 120 + 844}, Case{uint64_t{1} << 30, 0, 28800}}) {
+    EXPECT_EQ(docx::OfficeTimeLimit(std::chrono::seconds(120), c.text, c.other).count(), c.limit)
+        << c.text << " + " << c.other;
+  }
 }
 
 struct Filled {
