@@ -434,7 +434,8 @@ TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind)
 }
 
 TEST(DocxPackage, AConversionThatHangsIsStopped) {
-  FakeSoffice soffice("exec sleep 30\n");
+  // It answers for its version (the conversion cache's key), then hangs on the conversion.
+  FakeSoffice soffice("[ \"$1\" = --version ] && exec echo LibreOffice 7.4\nexec sleep 30\n");
   const ScopedEnv path("PATH", soffice.Dir() + ":/usr/bin:/bin");
   docx::PackageLimits limits;
   limits.conversionTimeLimit = std::chrono::seconds(1);
