@@ -22,27 +22,7 @@ namespace {
 
 using testing_support::RunProgram;
 
-// Starts a program with the signals at their defaults, whatever the test runner ignores.
-pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::string> env = {}) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(),
-                                  env.empty() ? environ : envp.data());
-  posix_spawnattr_destroy(&attributes);
-  return spawned == 0 ? pid : -1;
-}
+using testing_support::StartWithDefaultSignals;
 
 TEST(Programs, HelpVersionAndUsageErrors) {
   const testing_support::ProcessResult help = RunProgram(HOUSEFILL, {"--help"});
@@ -367,7 +347,8 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-      EXPECT_EQ(::kill(std::stoi(officePid), 0), -1) << "the office still runs";
+      EXPECT_FALSE(testing_support::RunsAfterAWhile(std::stoi(officePid)))
+          << "the office still runs";
       EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
       EXPECT_EQ(testing_support::FileNamesIn(work.Path()), c.left);
     }
