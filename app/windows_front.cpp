@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
@@ -13,6 +14,7 @@
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "i18n/translation.h"
+#include "system/standard_streams_windows.h"
 
 namespace app {
 namespace {
@@ -138,18 +140,12 @@ class Form1 {
     report_ = {};
     Finished finished =
         FinishFill(backend_, app::Word1Click(program_, request_, env_), options_, outputPath_);
-    if (!finished.notice.empty())
-      std::cout << program_.name << ": " << finished.notice << std::endl;
-    for (const std::string& note : finished.notes)
-      std::cerr << program_.name << ": " << note << "\n";
-    if (const std::string note = CodePageNote(options_); !note.empty())
-      std::cerr << program_.name << ": " << note << "\n";
-    // The values that found no place go to standard error (there is no console to show them).
+    std::vector<std::string> lines = finished.notes;
+    if (std::string note = CodePageNote(options_); !note.empty()) lines.push_back(std::move(note));
     const Unplaced unplaced =
         ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.fileNameCodePage);
-    for (const std::string& line : unplaced.lines)
-      std::cerr << program_.name << ": " << line << "\n";
-    std::cerr.flush();
+    lines.insert(lines.end(), unplaced.lines.begin(), unplaced.lines.end());
+    Tell(finished.notice, lines);
     RunOutcome outcome = std::move(finished.outcome);
     outcome.status = unplaced.status;
     running_ = false;
@@ -158,6 +154,22 @@ class Form1 {
       ShowErrorBox(window_, outcome.message);
     }
     return outcome;
+  }
+
+  // What the fill tells besides a failure: where the document went, on standard output; the
+  // notes and the values that found no place, on standard error. A program started without a
+  // console, whose streams nobody reads, shows them in the report window when there are any.
+  void Tell(const std::string& notice, const std::vector<std::string>& lines) const {
+    if (sys::ConnectStandardStreams()) {
+      if (!notice.empty()) std::cout << program_.name << ": " << notice << std::endl;
+      for (const std::string& line : lines) std::cerr << program_.name << ": " << line << "\n";
+      std::cerr.flush();
+      return;
+    }
+    if (lines.empty()) return;
+    std::string text = notice.empty() ? std::string() : notice + "\n";
+    for (const std::string& line : lines) text += line + "\n";
+    ShowReportWindow(ApplicationTitle(), text);
   }
 
   // Handles every waiting message and returns. A quit request met here is kept for the loop.
@@ -228,7 +240,7 @@ int RunCheckFront(const Program& program, const Options& options, const text::Co
   if (!check.failure.empty()) text = ApplicationTitle() + ": " + check.failure + "\n";
   std::string note = CodePageNote(options);
   if (!note.empty()) note = ApplicationTitle() + ": " + note + "\n";
-  if (HasStandardOutput()) {
+  if (sys::ConnectStandardStreams()) {
     std::cerr << note << std::flush;
     (check.failure.empty() ? std::cout : std::cerr) << text << std::flush;
   } else {
@@ -241,6 +253,8 @@ int RunCheckFront(const Program& program, const Options& options, const text::Co
 
 int RunWindowsFront(const Program& program) {
   i18n::UseUserLanguage();
+  // Before anything is written: a console is written in UTF-16.
+  sys::ConnectStandardStreams();
   ComApartment apartment;
   // The command line, the file names and the messages are in the ANSI code page; the data file
   // is too unless --codepage names its own.
