@@ -81,6 +81,34 @@ void RefuseTheTemplateAsDataFile(const std::string& dataPath, const std::string&
          {dataPath, templatePath, PathRule()}));
 }
 
+// The data file that a document given in its place stands for: the document's name less its
+// extension (and the ".filled" of a filled document's name), followed by ".txt": plan.txt for
+// plan.docx and plan.filled.docx. Empty when that is the name given, or it has no extension.
+std::string ExpectedDataFile(std::string_view documentPath) {
+  const size_t folderEnd = documentPath.find_last_of("/\\");
+  const size_t nameStart = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
+  const size_t dot = documentPath.rfind('.');
+  if (dot == std::string_view::npos || dot <= nameStart) return {};
+  std::string_view stem = documentPath.substr(0, dot);
+  if (constexpr std::string_view kFilled = ".filled";
+      stem.ends_with(kFilled) && stem.size() - kFilled.size() > nameStart) {
+    stem.remove_suffix(kFilled.size());
+  }
+  std::string expected = std::string(stem) + ".txt";
+  if (expected == documentPath) return {};
+  return expected;
+}
+
+// A data file that begins as a document does, refused with the data file to give instead (or
+// the template whose data file it is, when the name says no more).
+std::string NotTextRefusal(const datafile::NotTextError& e, const std::string& dataPath,
+                           const std::string& templatePath) {
+  if (const std::string expected = ExpectedDataFile(dataPath); !expected.empty()) {
+    return Tr("%1: give the data file %2 (%3)", {e.what(), expected, PathRule()});
+  }
+  return Tr("%1: give the data file of the template %2 (%3)", {e.what(), templatePath, PathRule()});
+}
+
 }  // namespace
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
@@ -90,6 +118,18 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     RefuseTheTemplateAsDataFile(request.dataPath, templatePath);
   } catch (const datafile::DataFileError& e) {
     return Failure(kExitDataFile, e.what(), true);
+  }
+  // The data file is opened before the template, so that a document given in its place is
+  // refused before any template is opened (converted by LibreOffice, or opened in a Word started
+  // for it). Any other failure to open it is the run's once Word shows the template, as always.
+  std::optional<datafile::DataFile> data;
+  std::exception_ptr unopened;
+  try {
+    data.emplace(request.dataPath, env.codePage.ByteOrderMark());
+  } catch (const datafile::NotTextError& e) {
+    return Failure(kExitDataFile, NotTextRefusal(e, request.dataPath, templatePath), true);
+  } catch (const std::exception&) {
+    unopened = std::current_exception();
   }
   try {
     OpenTemplate(templatePath, env);
@@ -108,16 +148,12 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
-  std::optional<datafile::DataFile> data;
-  try {
-    data.emplace(request.dataPath, env.codePage.ByteOrderMark());
-  } catch (const datafile::NotTextError& e) {
-    return Failure(
-        kExitDataFile,
-        Tr("%1: give the data file of the template %2 (%3)", {e.what(), templatePath, PathRule()}),
-        true);
-  } catch (const std::exception& e) {
-    return Failure(kExitDataFile, e.what(), true);
+  if (unopened) {
+    try {
+      std::rethrow_exception(unopened);
+    } catch (const std::exception& e) {
+      return Failure(kExitDataFile, e.what(), true);
+    }
   }
 
   RunOutcome outcome;
