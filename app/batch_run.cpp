@@ -62,13 +62,13 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   // refused before any template is opened (converted by LibreOffice, or opened in a Word started
   // for it). Any other failure to open it is the run's once Word shows the template, as always.
   std::optional<datafile::DataFile> data;
-  std::exception_ptr unopened;
+  std::optional<std::string> unopened;  // why the data file does not open
   try {
     data.emplace(files.data, env.codePage.ByteOrderMark());
   } catch (const datafile::NotTextError& e) {
     return Failure(kExitDataFile, DocumentAsDataFileRefusal(e.what(), files), true);
-  } catch (const std::exception&) {
-    unopened = std::current_exception();
+  } catch (const std::exception& e) {
+    unopened = e.what();
   }
   try {
     OpenTemplate(files, env);
@@ -87,13 +87,7 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
-  if (unopened) {
-    try {
-      std::rethrow_exception(unopened);
-    } catch (const std::exception& e) {
-      return Failure(kExitDataFile, e.what(), true);
-    }
-  }
+  if (unopened) return Failure(kExitDataFile, *unopened, true);
 
   RunOutcome outcome;
   outcome.layoutRan = true;
