@@ -245,6 +245,64 @@ TEST(Programs, ADocumentGivenForTheDataFileIsRefused) {
   }
 }
 
+// A document given for the data file is refused before any template is opened: where the
+// template that its name leads to is missing (plan.docx leads to plan.ddoc), and where it is a
+// legacy one that LibreOffice would convert first (a stand-in soffice that must never start).
+// The data file to give instead is the document's name with .txt.
+TEST(Programs, ADocumentForTheDataFileIsRefusedBeforeAnyTemplateIsOpened) {
+  testing_support::TempFolder tools;
+  const std::filesystem::path started = tools.Path() / "soffice-started";
+  testing_support::WriteFileBytes(tools.Path() / "soffice",
+                                  "#!/bin/sh\n: > '" + started.string() + "'\n");
+  std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
+  const testing_support::ScopedEnv path("PATH", tools.Path().string() + ":/usr/bin:/bin");
+  const std::string rule =
+      " (the template's path is the data file's path less its last three characters, followed "
+      "by \"doc\")\n";
+  const std::string zip = "PK\x03\x04 the rest of a package";
+  const struct {
+    const char* given;    // the data file given
+    std::string bytes;    // its bytes
+    bool legacyTemplate;  // plan.doc beside it is a Word 97-2003 document
+    const char* message;  // after "housefill: " and the folder
+  } cases[] = {
+      {"plan.docx", zip, false,
+       "the data file @plan.docx is a ZIP package (such as a .docx document), not a text file: "
+       "give the data file @plan.txt"},
+      {"plan.filled.docx", zip, false,
+       "the data file @plan.filled.docx is a ZIP package (such as a .docx document), not a text "
+       "file: give the data file @plan.txt"},
+      {"plan.txt", "{\\rtf1 a document", true,
+       "the data file @plan.txt is an RTF document, not a text file: give the data file of the "
+       "template @plan.doc"},
+  };
+  for (const auto& c : cases) {
+    for (const bool check : {false, true}) {
+      const std::string where = std::string(c.given) + (check ? ", --check" : "");
+      testing_support::TempFolder folder;
+      const testing_support::ScopedEnv cache("XDG_CACHE_HOME", (folder.Path() / "cache").string());
+      const std::string at = folder.Path().string() + "/";
+      testing_support::WriteFileBytes(at + c.given, c.bytes);
+      if (c.legacyTemplate) {
+        testing_support::WriteFileBytes(at + "plan.doc",
+                                        testing_support::CompoundFileBytes({"WordDocument"}));
+      }
+      const std::vector<std::string> before = testing_support::FileNamesIn(folder.Path());
+      std::vector<std::string> args = {at + c.given, "1"};
+      if (check) args.insert(args.begin(), "--check");
+      const testing_support::ProcessResult r = RunProgram(HOUSEFILL, args);
+      std::string message = c.message;
+      for (size_t i = message.find('@'); i != std::string::npos; i = message.find('@', i)) {
+        message.replace(i, 1, at);
+      }
+      EXPECT_EQ(r.status, 4) << where << ": " << r.err;
+      EXPECT_EQ(r.err, "housefill: " + message + rule) << where;
+      EXPECT_EQ(testing_support::FileNamesIn(folder.Path()), before) << where;
+      EXPECT_FALSE(std::filesystem::exists(started)) << where << ": LibreOffice was started";
+    }
+  }
+}
+
 // An output that names a folder is refused as such, with or without --force, and the folder is
 // left as it was.
 TEST(Programs, AnOutputThatNamesAFolderIsRefused) {

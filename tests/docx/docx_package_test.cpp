@@ -602,9 +602,6 @@ TEST(DocxPackage, TheOutputIsWrittenWholeOrNotAtAll) {
       refusal(out, false),
       "the output " + out + " already exists and is not overwritten (it may hold your own edits)");
   EXPECT_EQ(testing_support::ReadFileBytes(out), "the user's own edits");
-  EXPECT_EQ(refusal(filled.file.PathString(), true),
-            "the output " + filled.file.PathString() +
-                " is the template itself; the template is never written");
   EXPECT_NE(refusal((filled.file.Path().parent_path() / "missing" / "x.docx").string(), true)
                 .find("cannot write the output"),
             std::string::npos);

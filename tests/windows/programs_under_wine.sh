@@ -69,6 +69,16 @@ press_ok_on_box() {
   fail "the error box did not close"
 }
 
+# Starts a Windows program whose failure is to show an error box and leave its window open:
+# presses OK on the box; the program's process id lands in $program, its window in $form.
+start_program_left_open() {
+  timeout 120 wine "$bin/$1.exe" "${@:2}" >"$work/stdout" 2>"$work/stderr" &
+  program=$!
+  press_ok_on_box "$1"
+  form=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n1) ||
+    fail "the window did not stay open"
+}
+
 # Runs a Windows program that is to show an error box, and presses its OK.
 run_program_with_box() {
   timeout 120 wine "$bin/$1.exe" "${@:2}" >"$work/stdout" 2>"$work/stderr" &
@@ -325,12 +335,7 @@ PYTHON
     # not found", the window stays open, and Word1 runs the fill again on the same Word.
     cp "$examples/house/house.doc" "$work/"
     register_stand_in
-    timeout 120 wine "$bin/housefill.exe" "$(winpath "$work/house.txt")" 1 \
-      >"$work/stdout" 2>"$work/stderr" &
-    program=$!
-    press_ok_on_box housefill
-    form=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n1) ||
-      fail "the window did not stay open"
+    start_program_left_open housefill "$(winpath "$work/house.txt")" 1
     [ -z "${FILL_SCREENSHOTS:-}" ] || { sleep 1; import -window root "$FILL_SCREENSHOTS/form1.png"; }
     xdotool windowfocus --sync "$form" 2>/dev/null || true
     xdotool key space  # Word1 has the focus
@@ -347,6 +352,23 @@ PYTHON
     [ "$(grep -c '^Invoke Documents.Open' "$log")" -eq 2 ] || fail "the button ran no second fill"
     expect_call "Invoke Application.Visible put(VT_BOOL:-1)"
     expect_no_call "Bookmarks"
+    ;;
+
+  data_file_document)
+    # A document given for the data file: the box names the data file to give, before Word is
+    # started (the stand-in records nothing), and the window stays open.
+    cp "$examples/house/house.doc" "$work/"
+    printf '%%PDF-1.7\n' >"$work/house.pdf"
+    register_stand_in
+    start_program_left_open housefill "$(winpath "$work/house.pdf")" 1
+    xdotool windowfocus --sync "$form" 2>/dev/null || true
+    xdotool key alt+F4
+    status=0
+    wait $program || status=$?
+    [ "$status" -eq 4 ] || fail "housefill ended with $status, not 4"
+    grep -qF "укажите файл данных $(winpath "$work/house.txt")" <<<"$(stderr_text)" ||
+      fail "the data file expected is not named: $(stderr_text)"
+    [ ! -s "$log" ] || fail "Word was started"
     ;;
 
   layout_failure)
