@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "docx/package/copied_source.h"
 #include "docx/package/deflated_source.h"
 #include "docx/package/package_error.h"
 #include "docx/package/parallel_deflate.h"
@@ -250,7 +251,7 @@ void Package::Write(const std::string& path, bool force,
       if (part == changed.end()) {
         // The whole entry, compressed: libzip copies its bytes without inflating them.
         if (zip_stat_index(source, index, 0, &stat) != 0) throw fail(zip_strerror(source));
-        data = zip_source_zip(target.get(), source, index, 0, 0, -1);
+        data = CopiedEntrySource(target.get(), source, index);
       } else if (large) {
         try {
           deflated.push_back(

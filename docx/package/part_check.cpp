@@ -22,8 +22,9 @@ using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
 
 // Parts that inflate to this much together are inflated on every processor.
 constexpr uint64_t kParallelCheckSize = uint64_t{4} << 20;
-// The compressed bytes that one batch holds (a larger part makes a batch of its own).
-constexpr uint64_t kBatchSize = uint64_t{64} << 20;
+// The compressed bytes that one batch holds, in one buffer that every batch reuses; a part of
+// a quarter of that or more is inflated by libzip as it is read, on its own.
+constexpr uint64_t kBatchSize = uint64_t{32} << 20;
 
 PackageError Unreadable(const std::string& shownName, const std::string& name) {
   return PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
@@ -61,14 +62,15 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// A part's compressed bytes, read on the thread that holds the archive, and what its directory
-// entry declares of it.
+// What a part's directory entry declares of it, and where its compressed bytes are in the
+// batch's buffer (read there on the thread that holds the archive).
 struct CompressedPart {
   std::string name;
   uint16_t method = ZIP_CM_STORE;
   uint64_t size = 0;
   uint32_t crc = 0;
-  std::string bytes;
+  size_t start = 0;
+  size_t length = 0;
 };
 
 // Whether the part can be inflated here from its compressed bytes: stored or deflated, with its
@@ -80,35 +82,37 @@ bool CheckedFromCompressedBytes(const zip_stat_t& stat) {
          (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE);
 }
 
+// Appends the part's compressed bytes to the buffer.
 void ReadCompressed(zip_t* archive, uint64_t index, const zip_stat_t& stat, CompressedPart& part,
-                    const std::string& shownName) {
+                    std::string& buffer, const std::string& shownName) {
   ArchiveFile file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
   if (!file) {
     throw PackageError(Tr("the template %1 cannot be read: %2: %3",
                           {shownName, part.name, zip_strerror(archive)}));
   }
-  // What the directory declares is not trusted for the buffer's size: the bytes read are.
-  part.bytes.reserve(static_cast<size_t>(std::min<uint64_t>(stat.comp_size, kBatchSize)));
-  char buffer[1 << 16];
-  for (;;) {
-    const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+  part.start = buffer.size();
+  buffer.resize(part.start + static_cast<size_t>(stat.comp_size));
+  while (part.length < stat.comp_size) {
+    const zip_int64_t got = zip_fread(file.get(), buffer.data() + part.start + part.length,
+                                      stat.comp_size - part.length);
     if (got < 0) throw Damaged(shownName, part.name, zip_file_strerror(file.get()));
     if (got == 0) break;
-    part.bytes.append(buffer, static_cast<size_t>(got));
+    part.length += static_cast<size_t>(got);
   }
-  if (part.bytes.size() != stat.comp_size) throw Unreadable(shownName, part.name);
+  if (part.length != stat.comp_size) throw Unreadable(shownName, part.name);
 }
 
 // The part inflated (or taken as it is, when stored) into a buffer of its own and discarded,
 // never beyond its declared size; its size and its CRC compared.
-void CheckCompressed(const CompressedPart& part, const std::string& shownName) {
+void CheckCompressed(const CompressedPart& part, const std::string& buffer,
+                     const std::string& shownName) {
   uLong crc = crc32(0, nullptr, 0);
   uint64_t inflated = 0;
-  const auto* in = reinterpret_cast<const Bytef*>(part.bytes.data());
+  const auto* in = reinterpret_cast<const Bytef*>(buffer.data() + part.start);
   if (part.method == ZIP_CM_STORE) {
-    inflated = part.bytes.size();
-    for (size_t done = 0; done < part.bytes.size();) {
-      const auto n = static_cast<uInt>(std::min<size_t>(part.bytes.size() - done, 1u << 30));
+    inflated = part.length;
+    for (size_t done = 0; done < part.length;) {
+      const auto n = static_cast<uInt>(std::min<size_t>(part.length - done, 1u << 30));
       crc = crc32(crc, in + done, n);
       done += n;
     }
@@ -120,7 +124,7 @@ void CheckCompressed(const CompressedPart& part, const std::string& shownName) {
     }
     const std::unique_ptr<z_stream, int (*)(z_stream*)> ended(&stream, inflateEnd);
     stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(part.bytes.size());  // within the template's bound
+    stream.avail_in = static_cast<uInt>(part.length);  // below the batch's size
     Bytef buffer[1 << 16];
     for (;;) {
       stream.next_out = buffer;
@@ -182,12 +186,12 @@ void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t d
                 const std::string& shownName, const PackageLimits& limits) {
   const unsigned threads = declaredSize >= kParallelCheckSize ? sys::UsableProcessors() : 1;
   std::vector<CompressedPart> batch;
-  uint64_t batchSize = 0;
+  std::string buffer;  // the batch's compressed bytes
   const auto checkBatch = [&] {
     RunInParallel(batch.size(), threads,
-                  [&](size_t task, unsigned) { CheckCompressed(batch[task], shownName); });
+                  [&](size_t task, unsigned) { CheckCompressed(batch[task], buffer, shownName); });
     batch.clear();
-    batchSize = 0;
+    buffer.clear();
   };
   for (const uint64_t index : indexes) {
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
@@ -198,18 +202,17 @@ void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t d
       throw Unreadable(shownName, name);
     }
     if (stat.size > limits.maxPartSize) throw TooLarge(shownName, name, limits);
-    if (!CheckedFromCompressedBytes(stat)) {
+    if (!CheckedFromCompressedBytes(stat) || stat.comp_size >= kBatchSize / 4) {
       InflateEntry(archive, index, name, shownName, limits, nullptr);
       continue;
     }
+    if (buffer.size() + stat.comp_size > kBatchSize) checkBatch();
     CompressedPart& part = batch.emplace_back();
     part.name = name;
     part.method = static_cast<uint16_t>(stat.comp_method);
     part.size = stat.size;
     part.crc = stat.crc;
-    ReadCompressed(archive, index, stat, part, shownName);
-    batchSize += part.bytes.size();
-    if (batchSize >= kBatchSize) checkBatch();
+    ReadCompressed(archive, index, stat, part, buffer, shownName);
   }
   checkBatch();
 }
