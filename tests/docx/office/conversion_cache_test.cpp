@@ -54,8 +54,11 @@ TEST(ConversionCache, IsTheUsersAloneAndKeepsAConversionWhole) {
   EXPECT_EQ(ModeOf(cache.EntryPath(key)), 0600u);
   EXPECT_EQ(fs::directory_iterator(folder)->path(), fs::path(cache.EntryPath(key)))
       << "a temporary file is left";
+  // Found, the conversion is the template's package, opened (and checked) once.
   ConversionCache again(folder.string());
+  const uint64_t opened = docx::Package::ArchivesOpened();
   EXPECT_EQ(KeptDocument(again, key), kConvertedDocument);
+  EXPECT_EQ(docx::Package::ArchivesOpened() - opened, 1u);
 }
 
 TEST(ConversionCache, KeyChangesWithTheTemplateAndWithLibreOffice) {
