@@ -166,11 +166,14 @@ class PieceWriter : public pugi::xml_writer {
   PieceWriter(std::vector<std::string>& pieces, size_t sizeHint)
       : pieces_(pieces), sizeHint_(sizeHint) {}
 
-  // The piece to append to: the last, or a new one when that is full or written elsewhere.
+  // The piece to append to: the last, or a new one when that is full or written elsewhere,
+  // reserved for what the hint leaves (a piece at most; it grows when the fill wrote more).
   std::string& Open() {
     if (pieces_.empty() || closed_ || pieces_.back().size() >= kPieceSize) {
-      const size_t size = pieces_.empty() ? std::min(sizeHint_, kPieceSize) : kPieceSize;
-      pieces_.emplace_back().reserve(size + kPieceSlack);
+      if (!pieces_.empty() && !closed_) written_ += pieces_.back().size();
+      const size_t left = sizeHint_ > written_ ? sizeHint_ - written_ : 0;
+      pieces_.emplace_back().reserve(std::min(kPieceSize, std::max(left, kPieceSlack)) +
+                                     kPieceSlack);
       closed_ = false;
     }
     return pieces_.back();
@@ -189,6 +192,8 @@ class PieceWriter : public pugi::xml_writer {
 
   // A piece written elsewhere (rows on another thread), taken as it is.
   void Add(std::string piece) {
+    if (!pieces_.empty() && !closed_) written_ += pieces_.back().size();
+    written_ += piece.size();
     pieces_.push_back(std::move(piece));
     closed_ = true;
   }
@@ -196,7 +201,8 @@ class PieceWriter : public pugi::xml_writer {
  private:
   std::vector<std::string>& pieces_;
   size_t sizeHint_;
-  bool closed_ = false;
+  size_t written_ = 0;   // in the pieces before the last open one
+  bool closed_ = false;  // the last piece was written elsewhere
 };
 
 // The compact rows of a long table are written on every processor the process may run on, in
