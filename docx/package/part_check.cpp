@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "docx/package/package_error.h"
 #include "docx/package/parallel_work.h"
@@ -22,9 +23,11 @@ using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
 
 // Parts that inflate to this much together are inflated on every processor.
 constexpr uint64_t kParallelCheckSize = uint64_t{4} << 20;
-// The compressed bytes that one batch holds, in one buffer that every batch reuses; a part of
-// a quarter of that or more is inflated by libzip as it is read, on its own.
-constexpr uint64_t kBatchSize = uint64_t{32} << 20;
+// Parts of fewer compressed bytes are checked on the calling thread: threads would only take
+// turns at the archive for them.
+constexpr uint64_t kParallelPartSize = uint64_t{64} << 10;
+// The compressed bytes that a thread reads from the archive at a time, into a buffer of its own.
+constexpr size_t kReadSize = size_t{256} << 10;
 
 PackageError Unreadable(const std::string& shownName, const std::string& name) {
   return PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
@@ -62,15 +65,13 @@ std::string ZipErrorText(int code) {
   return text;
 }
 
-// What a part's directory entry declares of it, and where its compressed bytes are in the
-// batch's buffer (read there on the thread that holds the archive).
-struct CompressedPart {
+// What a part's directory entry declares of it.
+struct DeclaredPart {
+  uint64_t index = 0;
   std::string name;
   uint16_t method = ZIP_CM_STORE;
   uint64_t size = 0;
   uint32_t crc = 0;
-  size_t start = 0;
-  size_t length = 0;
 };
 
 // Whether the part can be inflated here from its compressed bytes: stored or deflated, with its
@@ -82,61 +83,88 @@ bool CheckedFromCompressedBytes(const zip_stat_t& stat) {
          (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE);
 }
 
-// Appends the part's compressed bytes to the buffer.
-void ReadCompressed(zip_t* archive, uint64_t index, const zip_stat_t& stat, CompressedPart& part,
-                    std::string& buffer, const std::string& shownName) {
-  ArchiveFile file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
-  if (!file) {
-    throw PackageError(Tr("the template %1 cannot be read: %2: %3",
-                          {shownName, part.name, zip_strerror(archive)}));
-  }
-  part.start = buffer.size();
-  buffer.resize(part.start + static_cast<size_t>(stat.comp_size));
-  while (part.length < stat.comp_size) {
-    const zip_int64_t got = zip_fread(file.get(), buffer.data() + part.start + part.length,
-                                      stat.comp_size - part.length);
-    if (got < 0) throw Damaged(shownName, part.name, zip_file_strerror(file.get()));
-    if (got == 0) break;
-    part.length += static_cast<size_t>(got);
-  }
-  if (part.length != stat.comp_size) throw Unreadable(shownName, part.name);
-}
+// The archive that several threads read, one at a time: libzip's archive is not for more.
+struct SharedArchive {
+  zip_t* archive;
+  std::mutex turn;
+};
 
-// The part inflated (or taken as it is, when stored) into a buffer of its own and discarded,
-// never beyond its declared size; its size and its CRC compared.
-void CheckCompressed(const CompressedPart& part, const std::string& buffer,
-                     const std::string& shownName) {
+// One part's compressed bytes as the archive gives them, read in turn with the other threads,
+// the part closed in turn on every path.
+class CompressedReader {
+ public:
+  CompressedReader(SharedArchive& shared, const DeclaredPart& part, const std::string& shownName)
+      : shared_(shared), part_(part), shownName_(shownName) {
+    const std::lock_guard<std::mutex> lock(shared_.turn);
+    file_ = zip_fopen_index(shared_.archive, part.index, ZIP_FL_COMPRESSED);
+    if (file_ == nullptr) {
+      throw PackageError(Tr("the template %1 cannot be read: %2: %3",
+                            {shownName, part.name, zip_strerror(shared_.archive)}));
+    }
+  }
+  ~CompressedReader() {
+    const std::lock_guard<std::mutex> lock(shared_.turn);
+    zip_fclose(file_);
+  }
+  CompressedReader(const CompressedReader&) = delete;
+  CompressedReader& operator=(const CompressedReader&) = delete;
+
+  // Up to buffer's size; 0 at the end.
+  size_t Read(std::string& buffer) {
+    const std::lock_guard<std::mutex> lock(shared_.turn);
+    const zip_int64_t got = zip_fread(file_, buffer.data(), buffer.size());
+    if (got < 0) throw Damaged(shownName_, part_.name, zip_file_strerror(file_));
+    return static_cast<size_t>(got);
+  }
+
+ private:
+  SharedArchive& shared_;
+  const DeclaredPart& part_;
+  const std::string& shownName_;
+  zip_file_t* file_ = nullptr;
+};
+
+// The part inflated (or taken as it is, when stored) as its compressed bytes are read, into
+// buffer and a window of its own, and discarded, never beyond its declared size; its size and
+// its CRC compared.
+void CheckPart(SharedArchive& shared, const DeclaredPart& part, std::string& buffer,
+               const std::string& shownName) {
+  CompressedReader reader(shared, part, shownName);
   uLong crc = crc32(0, nullptr, 0);
   uint64_t inflated = 0;
-  const auto* in = reinterpret_cast<const Bytef*>(buffer.data() + part.start);
-  if (part.method == ZIP_CM_STORE) {
-    inflated = part.length;
-    for (size_t done = 0; done < part.length;) {
-      const auto n = static_cast<uInt>(std::min<size_t>(part.length - done, 1u << 30));
-      crc = crc32(crc, in + done, n);
-      done += n;
-    }
-  } else {
-    z_stream stream{};
-    // A raw stream (negative window bits), as a ZIP entry holds it.
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-      throw Damaged(shownName, part.name, ZipErrorText(ZIP_ER_MEMORY));
-    }
-    const std::unique_ptr<z_stream, int (*)(z_stream*)> ended(&stream, inflateEnd);
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(part.length);  // below the batch's size
-    Bytef buffer[1 << 16];
-    for (;;) {
-      stream.next_out = buffer;
-      stream.avail_out = sizeof buffer;
-      const int status = inflate(&stream, Z_NO_FLUSH);
-      const size_t got = sizeof buffer - stream.avail_out;
+  bool ended = false;  // the deflate stream came to its end
+  z_stream stream{};
+  // A raw stream (negative window bits), as a ZIP entry holds it.
+  if (part.method == ZIP_CM_DEFLATE && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+    throw Damaged(shownName, part.name, ZipErrorText(ZIP_ER_MEMORY));
+  }
+  const std::unique_ptr<z_stream, int (*)(z_stream*)> finished(
+      part.method == ZIP_CM_DEFLATE ? &stream : nullptr, inflateEnd);
+  Bytef out[1 << 16];
+  while (!ended && inflated <= part.size) {
+    const size_t got = reader.Read(buffer);
+    if (got == 0) break;
+    const auto* in = reinterpret_cast<const Bytef*>(buffer.data());
+    if (part.method == ZIP_CM_STORE) {
       inflated += got;
-      if (inflated > part.size) break;
-      crc = crc32(crc, buffer, static_cast<uInt>(got));
-      if (status == Z_STREAM_END) break;
-      if (status == Z_BUF_ERROR && got == 0) break;  // the bytes end before the stream does
-      if (status != Z_OK && status != Z_BUF_ERROR) {
+      if (inflated <= part.size) crc = crc32(crc, in, static_cast<uInt>(got));
+      continue;
+    }
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(got);
+    while (!ended && stream.avail_in > 0 && inflated <= part.size) {
+      stream.next_out = out;
+      stream.avail_out = sizeof out;
+      const uInt before = stream.avail_in;
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      const size_t made = sizeof out - stream.avail_out;
+      if (status == Z_BUF_ERROR && made == 0 && stream.avail_in == before) {
+        throw Damaged(shownName, part.name, ZipErrorText(ZIP_ER_COMPRESSED_DATA));
+      }
+      inflated += made;
+      if (inflated <= part.size) crc = crc32(crc, out, static_cast<uInt>(made));
+      ended = status == Z_STREAM_END;
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
         throw Damaged(shownName, part.name, ZipErrorText(ZIP_ER_COMPRESSED_DATA));
       }
     }
@@ -184,15 +212,8 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
 
 void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t declaredSize,
                 const std::string& shownName, const PackageLimits& limits) {
-  const unsigned threads = declaredSize >= kParallelCheckSize ? sys::UsableProcessors() : 1;
-  std::vector<CompressedPart> batch;
-  std::string buffer;  // the batch's compressed bytes
-  const auto checkBatch = [&] {
-    RunInParallel(batch.size(), threads,
-                  [&](size_t task, unsigned) { CheckCompressed(batch[task], buffer, shownName); });
-    batch.clear();
-    buffer.clear();
-  };
+  std::vector<DeclaredPart> large;  // checked on every processor
+  std::vector<DeclaredPart> small;  // checked here
   for (const uint64_t index : indexes) {
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     const std::string name = raw != nullptr ? raw : std::to_string(index + 1);
@@ -202,19 +223,24 @@ void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t d
       throw Unreadable(shownName, name);
     }
     if (stat.size > limits.maxPartSize) throw TooLarge(shownName, name, limits);
-    if (!CheckedFromCompressedBytes(stat) || stat.comp_size >= kBatchSize / 4) {
+    if (!CheckedFromCompressedBytes(stat)) {
       InflateEntry(archive, index, name, shownName, limits, nullptr);
       continue;
     }
-    if (buffer.size() + stat.comp_size > kBatchSize) checkBatch();
-    CompressedPart& part = batch.emplace_back();
-    part.name = name;
-    part.method = static_cast<uint16_t>(stat.comp_method);
-    part.size = stat.size;
-    part.crc = stat.crc;
-    ReadCompressed(archive, index, stat, part, buffer, shownName);
+    const bool parallel = declaredSize >= kParallelCheckSize && stat.comp_size >= kParallelPartSize;
+    (parallel ? large : small)
+        .push_back({index, name, static_cast<uint16_t>(stat.comp_method), stat.size, stat.crc});
   }
-  checkBatch();
+  SharedArchive shared{archive, {}};
+  const unsigned threads = large.empty() ? 1 : sys::UsableProcessors();
+  std::vector<std::string> buffers(threads);
+  RunInParallel(large.size(), threads, [&](size_t task, unsigned worker) {
+    if (buffers[worker].empty()) buffers[worker].resize(kReadSize);
+    CheckPart(shared, large[task], buffers[worker], shownName);
+  });
+  std::string& buffer = buffers.front();
+  if (buffer.empty()) buffer.resize(kReadSize);
+  for (const DeclaredPart& part : small) CheckPart(shared, part, buffer, shownName);
 }
 
 }  // namespace docx

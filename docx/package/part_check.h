@@ -19,10 +19,9 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
                   const std::string& shownName, const PackageLimits& limits, std::string* bytes);
 
 // The parts at the given indexes checked, as InflateEntry checks them; the first damaged one
-// named. Only this thread uses the archive (its one directory, read when it was opened): it
-// reads the parts' compressed bytes into a buffer of bounded size, batch after batch, and when
-// the parts inflate to megabytes together (declaredSize: pictures), every processor inflates
-// them from there. A large part is inflated by libzip as it is read.
+// named. The archive is opened once (its one directory): when the parts inflate to megabytes
+// together (declaredSize: pictures), the larger ones are inflated on every processor, each
+// thread taking its turn at the archive only to read their compressed bytes.
 void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t declaredSize,
                 const std::string& shownName, const PackageLimits& limits);
 
