@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 // hold the bookmarks of every story.
 std::vector<std::string> StoryParts(const Package& package) {
   std::vector<std::string> parts;
+  std::set<std::string> listed;
   for (const Relationship& r : package.MainPartRelationships()) {
     const std::string_view type = r.type;
     const bool story =
@@ -27,7 +29,7 @@ std::vector<std::string> StoryParts(const Package& package) {
         type.ends_with("/relationships/footnotes") || type.ends_with("/relationships/endnotes");
     // A relationship to a part that the package lacks leaves that header out, as readers do.
     if (!story || r.external || !package.HasPart(r.target)) continue;
-    if (std::find(parts.begin(), parts.end(), r.target) == parts.end()) parts.push_back(r.target);
+    if (listed.insert(r.target).second) parts.push_back(r.target);
   }
   return parts;
 }

@@ -79,15 +79,9 @@ Package TemplateFromBytes(std::string bytes, const std::string& shownName,
       return Package::FromZip(std::move(bytes), shownName, limits);
     case text::DocumentKind::kOle2:
       RequireWordCompoundFile(bytes, shownName);
-      return Package::FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
-                                limits.conversionTimeLimit, limits.officeProgress),
-          shownName, limits);
+      return ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName, limits);
     case text::DocumentKind::kRtf:
-      return Package::FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit,
-                                limits.officeProgress),
-          shownName, limits);
+      return ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits);
     case text::DocumentKind::kPdf:
     case text::DocumentKind::kNone:
       break;

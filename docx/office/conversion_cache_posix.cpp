@@ -208,7 +208,8 @@ std::string ConversionCache::Key(std::string_view templateBytes, const std::stri
   return version.empty() ? std::string() : KeyFor(templateBytes, version);
 }
 
-std::optional<std::string> ConversionCache::Find(const std::string& key) {
+std::optional<Package> ConversionCache::Find(const std::string& key, const std::string& shownName,
+                                             const PackageLimits& limits) {
   if (key.empty() || !Usable()) return std::nullopt;
   const std::string path = EntryPath(key);
   std::string why;
@@ -221,8 +222,7 @@ std::optional<std::string> ConversionCache::Find(const std::string& key) {
     } else {
       entry->erase(0, header.size());
       try {
-        (void)Package::FromZip(*entry, path);
-        return entry;
+        return Package::FromZip(std::move(*entry), shownName, limits);
       } catch (const PackageError& e) {
         why = e.what();
       }

@@ -3,30 +3,24 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "docx/package/content_types.h"
+#include "docx/package/copied_source.h"
 #include "docx/package/deflated_source.h"
 #include "docx/package/package_error.h"
 #include "docx/package/parallel_deflate.h"
-#include "docx/package/parallel_work.h"
+#include "docx/package/part_check.h"
 #include "docx/package/zip_file_source.h"
 #include "i18n/translation.h"
 #include "system/output_file.h"
-#include "system/usable_processors.h"
 
 namespace docx {
 namespace {
 
-struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-struct FileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
+using Archive = std::unique_ptr<zip_t, void (*)(zip_t*)>;
 
 constexpr const char* kRootRelationships = "_rels/.rels";
 constexpr const char* kContentTypesPart = "[Content_Types].xml";
@@ -35,8 +29,8 @@ constexpr std::string_view kOfficeDocumentTypes[] = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
     "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument",
 };
-// Parts that inflate to this much together are checked on every processor.
-constexpr uint64_t kParallelCheckSize = uint64_t{4} << 20;
+
+std::atomic<uint64_t> archivesOpened{0};
 
 std::string ZipErrorText(zip_error_t* error) {
   std::string text = zip_error_strerror(error);
@@ -46,8 +40,9 @@ std::string ZipErrorText(zip_error_t* error) {
 
 using i18n::Tr;
 
-// A read-only archive over bytes that the caller keeps alive and unchanged.
-Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
+// A read-only archive over bytes that the caller keeps alive and unchanged; libzip reads its
+// directory (and converts every entry's date) here.
+zip_t* OpenArchive(const std::string& bytes, const std::string& shownName) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -63,52 +58,8 @@ Archive OpenArchive(const std::string& bytes, const std::string& shownName) {
            {shownName, ZipErrorText(&error)}));
   }
   zip_error_fini(&error);
-  return Archive(archive);
-}
-
-// One part inflated, into bytes (or only checked, when bytes is null), never beyond the limit
-// nor beyond the size that the archive declares, whatever its deflated stream holds; libzip
-// checks its CRC at its end, and the size is checked here.
-void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
-                  const std::string& shownName, const PackageLimits& limits, std::string* bytes) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-    throw PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
-  }
-  if (stat.size > limits.maxPartSize) {
-    throw PackageError(Tr("the template %1 is refused as unsafe: its %2 inflates beyond %3 MiB",
-                          {shownName, name, MiB(limits.maxPartSize)}));
-  }
-  ArchiveFile file(zip_fopen_index(archive, index, 0));
-  if (!file) {
-    throw PackageError(
-        Tr("the template %1 cannot be read: %2: %3", {shownName, name, zip_strerror(archive)}));
-  }
-  if (bytes != nullptr) bytes->reserve(static_cast<size_t>(stat.size));
-  char buffer[1 << 16];
-  uint64_t inflated = 0;
-  for (;;) {
-    const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
-        throw PackageError(
-            Tr("the template %1 is damaged: its %2 fails its CRC check", {shownName, name}));
-      }
-      throw PackageError(Tr("the template %1 is damaged: %2: %3",
-                            {shownName, name, zip_file_strerror(file.get())}));
-    }
-    if (got == 0) break;
-    inflated += static_cast<uint64_t>(got);
-    if (inflated > stat.size) break;
-    if (bytes != nullptr) bytes->append(buffer, static_cast<size_t>(got));
-  }
-  if (inflated != stat.size) {
-    throw PackageError(
-        Tr("the template %1 is damaged: its %2 does not inflate to the %3 bytes that its "
-           "package declares",
-           {shownName, name, std::to_string(stat.size)}));
-  }
+  ++archivesOpened;
+  return archive;
 }
 
 std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
@@ -118,32 +69,23 @@ std::string ReadEntry(zip_t* archive, uint64_t index, const std::string& name,
   return bytes;
 }
 
-// Every part but the main one inflated once and checked against its CRC and size, as the main
-// part was when read: the save copies a part's compressed bytes as they stand, so a damaged one
-// is refused here and never written out. Megabytes of them (declared, the parts together:
-// pictures) are checked on every processor, each thread through an archive of its own over the
-// same bytes.
-void CheckOtherParts(const std::string& archiveBytes, zip_uint64_t count, zip_uint64_t mainIndex,
-                     uint64_t declared, const std::string& shownName, const PackageLimits& limits) {
-  std::vector<zip_uint64_t> others;
-  for (zip_uint64_t index = 0; index < count; ++index) {
-    if (index != mainIndex) others.push_back(index);
-  }
-  const unsigned threads = declared >= kParallelCheckSize ? sys::UsableProcessors() : 1;
-  std::vector<Archive> readers(threads);
-  RunInParallel(others.size(), threads, [&](size_t task, unsigned worker) {
-    if (!readers[worker]) readers[worker] = OpenArchive(archiveBytes, shownName);
-    zip_t* reader = readers[worker].get();
-    InflateEntry(reader, others[task], zip_get_name(reader, others[task], ZIP_FL_ENC_RAW),
-                 shownName, limits, nullptr);
-  });
+}  // namespace
+
+void Package::ArchiveCloser::operator()(zip* archive) const {
+  zip_discard(archive);
 }
 
-}  // namespace
+Package::Package(Package&&) noexcept = default;
+Package& Package::operator=(Package&&) noexcept = default;
+Package::~Package() = default;
+
+uint64_t Package::ArchivesOpened() {
+  return archivesOpened;
+}
 
 DeclaredSizes DeclaredPartSizes(const std::string& archive) {
   try {
-    const Archive zip = OpenArchive(archive, {});
+    const Archive zip(OpenArchive(archive, {}), zip_discard);
     std::vector<std::string> names;
     std::vector<uint64_t> sizes;
     std::string contentTypes;
@@ -179,31 +121,43 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   package.shownName_ = shownName;
   package.limits_ = limits;
   package.budget_ = ModelBudget(limits.maxModelSize);
-  Archive archive = OpenArchive(archiveBytes, shownName);
+  package.bytes_ = std::make_unique<std::string>(std::move(archiveBytes));
+  package.archive_.reset(OpenArchive(*package.bytes_, shownName));
+  zip_t* archive = package.archive_.get();
+  // As the package spells the name of a part.
+  const auto spelled = [archive](uint64_t index) -> std::string {
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    return raw != nullptr ? raw : "";
+  };
 
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (static_cast<uint64_t>(count) > limits.maxParts) {
+    throw PackageError(
+        Tr("the template %1 is refused as unsafe: its package holds %2 parts, more than the "
+           "%3 that a template may hold",
+           {shownName, std::to_string(count), std::to_string(limits.maxParts)}));
+  }
   // Readers show one part of each name: a package with two is damaged, whichever they show.
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  std::map<std::string, std::string> spelled;  // folded -> as the package spells it
-  uint64_t declared = 0;                       // what the parts inflate to together
+  uint64_t declared = 0;  // what the parts inflate to together
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (raw == nullptr || zip_stat_index(archive.get(), index, 0, &stat) != 0) {
+    if (raw == nullptr || zip_stat_index(archive, index, 0, &stat) != 0) {
       throw PackageError(Tr("the template %1 is damaged: entry %2 of its package cannot be read",
                             {shownName, std::to_string(i + 1)}));
     }
-    const std::string folded = FoldPartName(raw);
-    if (!package.entries_.emplace(folded, index).second) {
+    const auto [entry, added] = package.entries_.emplace(FoldPartName(raw), index);
+    if (!added) {
+      const std::string first = spelled(entry->second);
       throw PackageError(
-          spelled[folded] == raw
+          first == raw
               ? Tr("the template %1 is damaged: its package holds two parts named %2",
                    {shownName, raw})
               : Tr("the template %1 is damaged: its package holds two parts named %2 and %3",
-                   {shownName, spelled[folded], raw}));
+                   {shownName, first, raw}));
     }
-    spelled[folded] = raw;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
       throw PackageError(ProtectedTemplate(shownName));
     }
@@ -220,7 +174,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   // relationship is read as Word names its main part.
   package.mainPart_ = kWordMainPart;
   if (package.entries_.count(kRootRelationships) != 0) {
-    const std::string rels = ReadEntry(archive.get(), package.entries_.at(kRootRelationships),
+    const std::string rels = ReadEntry(archive, package.entries_.at(kRootRelationships),
                                        kRootRelationships, shownName, limits);
     for (const Relationship& r :
          ParseRelationships(rels, "", kRootRelationships, shownName, package.budget_)) {
@@ -236,20 +190,24 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
     throw PackageError(Tr("the template %1 is not a Word document: its package has no %2",
                           {shownName, package.mainPart_}));
   }
-  package.mainPart_ = spelled.at(main->first);
-  package.documentXml_ =
-      ReadEntry(archive.get(), main->second, package.mainPart_, shownName, limits);
+  package.mainPart_ = spelled(main->second);
+  package.documentXml_ = ReadEntry(archive, main->second, package.mainPart_, shownName, limits);
   const auto rels = package.entries_.find(FoldPartName(RelationshipsPartOf(package.mainPart_)));
   if (rels != package.entries_.end()) {
-    const std::string& relsName = spelled.at(rels->first);
+    const std::string relsName = spelled(rels->second);
     package.relationships_ =
-        ParseRelationships(ReadEntry(archive.get(), rels->second, relsName, shownName, limits),
+        ParseRelationships(ReadEntry(archive, rels->second, relsName, shownName, limits),
                            FolderOf(package.mainPart_), relsName, shownName, package.budget_);
   }
-  CheckOtherParts(archiveBytes, static_cast<zip_uint64_t>(count), main->second, declared, shownName,
-                  limits);
-  archive.reset();
-  package.archive_ = std::move(archiveBytes);
+  // Every part but the main one inflated once and checked as the main part was when read: the
+  // save copies a part's compressed bytes as they stand, so a damaged one is refused here and
+  // never written out.
+  std::vector<uint64_t> others;
+  others.reserve(static_cast<size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (static_cast<uint64_t>(i) != main->second) others.push_back(static_cast<uint64_t>(i));
+  }
+  CheckParts(archive, others, declared, shownName, limits);
   return package;
 }
 
@@ -262,8 +220,7 @@ std::string Package::ReadPart(const std::string& name) const {
   if (found == entries_.end()) {
     throw PackageError(Tr("the template %1 is damaged: its package has no %2", {shownName_, name}));
   }
-  Archive archive = OpenArchive(archive_, shownName_);
-  return ReadEntry(archive.get(), found->second, name, shownName_, limits_);
+  return ReadEntry(archive_.get(), found->second, name, shownName_, limits_);
 }
 
 void Package::Write(const std::string& path, bool force,
@@ -279,7 +236,7 @@ void Package::Write(const std::string& path, bool force,
     const auto fail = [&](const std::string& what) {
       return PackageError(sys::CannotWriteOutput(path, what));
     };
-    Archive source = OpenArchive(archive_, shownName_);
+    zip_t* source = archive_.get();
     // The large changed parts, deflated on every processor before libzip writes them; they
     // live until the archive is closed or discarded.
     std::vector<std::unique_ptr<DeflatedPart>> deflated;
@@ -293,19 +250,23 @@ void Package::Write(const std::string& path, bool force,
       throw fail(ZipErrorText(&error));
     }
     zip_error_fini(&error);
-    Archive target(created);
+    Archive target(created, zip_discard);
 
-    const zip_int64_t count = zip_get_num_entries(source.get(), 0);
+    const zip_int64_t count = zip_get_num_entries(source, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       const auto index = static_cast<zip_uint64_t>(i);
-      const char* name = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
-      if (name == nullptr) throw fail(zip_strerror(source.get()));
+      const char* name = zip_get_name(source, index, ZIP_FL_ENC_RAW);
+      if (name == nullptr) throw fail(zip_strerror(source));
       if (dropped.count(FoldPartName(name)) != 0) continue;
       const auto part = changed.find(FoldPartName(name));
       const bool large = part != changed.end() && SizeOf(part->second) >= deflate.threshold;
       zip_source_t* data = nullptr;
+      zip_stat_t stat;
+      zip_stat_init(&stat);
       if (part == changed.end()) {
-        data = zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
+        // The whole entry, compressed: libzip copies its bytes without inflating them.
+        if (zip_stat_index(source, index, 0, &stat) != 0) throw fail(zip_strerror(source));
+        data = CopiedEntrySource(target.get(), source, index);
       } else if (large) {
         try {
           deflated.push_back(
@@ -330,8 +291,15 @@ void Package::Write(const std::string& path, bool force,
         zip_source_free(data);
         throw fail(zip_strerror(target.get()));
       }
-      if (part != changed.end() && !large) {
-        zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
+      // An unchanged entry keeps its method (libzip would deflate a stored one anew); a small
+      // changed one is deflated by libzip.
+      const zip_int32_t method = part == changed.end() ? stat.comp_method
+                                 : large               ? ZIP_CM_DEFAULT
+                                                       : ZIP_CM_DEFLATE;
+      if (method != ZIP_CM_DEFAULT &&
+          zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), method, 0) !=
+              0) {
+        throw fail(zip_strerror(target.get()));
       }
     }
     if (zip_close(target.get()) != 0) throw fail(zip_strerror(target.get()));

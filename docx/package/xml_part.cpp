@@ -40,14 +40,14 @@ void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& par
   }
 }
 
-void PrintPartTo(const pugi::xml_document& dom, std::string& out) {
-  AppendingWriter writer{out};
-  dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+void PrintPartTo(const pugi::xml_document& dom, pugi::xml_writer& out) {
+  dom.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
 std::string PrintPart(const pugi::xml_document& dom) {
   std::string out;
-  PrintPartTo(dom, out);
+  AppendingWriter writer{out};
+  PrintPartTo(dom, writer);
   return out;
 }
 
