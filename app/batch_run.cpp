@@ -73,12 +73,13 @@ void RefuseTheTemplateAsDataFile(const std::string& dataPath, const std::string&
   if (EndsWithDoc(dataPath)) {
     throw datafile::DataFileError(
         Tr("%1 is the template, not a data file: give the data file %2 (%3)",
-           {dataPath, dataPath.substr(0, dataPath.size() - 3) + "txt", PathRule()}));
+           {text::ShownFileName(dataPath),
+            text::ShownFileName(dataPath.substr(0, dataPath.size() - 3) + "txt"), PathRule()}));
   }
   throw datafile::DataFileError(
       Tr("the data file %1 is the template %2 itself, under another name (a link): give the "
          "data file %1 as a file of its own (%3)",
-         {dataPath, templatePath, PathRule()}));
+         {text::ShownFileName(dataPath), text::ShownFileName(templatePath), PathRule()}));
 }
 
 }  // namespace
@@ -96,9 +97,10 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   } catch (const std::exception& e) {
     // The engine's refusal names the template itself; Word's and Writer's texts do not.
     RunOutcome outcome = Failure(
-        kExitTemplate, layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
-                           ? std::string(e.what())
-                           : Tr("cannot open the template %1: %2", {templatePath, e.what()}));
+        kExitTemplate,
+        layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
+            ? std::string(e.what())
+            : Tr("cannot open the template %1: %2", {text::ShownFileName(templatePath), e.what()}));
     outcome.failure = std::current_exception();
     return outcome;
   }
@@ -112,10 +114,10 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   try {
     data.emplace(request.dataPath, env.codePage.ByteOrderMark());
   } catch (const datafile::NotTextError& e) {
-    return Failure(
-        kExitDataFile,
-        Tr("%1: give the data file of the template %2 (%3)", {e.what(), templatePath, PathRule()}),
-        true);
+    return Failure(kExitDataFile,
+                   Tr("%1: give the data file of the template %2 (%3)",
+                      {e.what(), text::ShownFileName(templatePath), PathRule()}),
+                   true);
   } catch (const std::exception& e) {
     return Failure(kExitDataFile, e.what(), true);
   }
@@ -137,11 +139,11 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     if (layouts::CausedBy<datafile::DataFileError>(e)) {
       outcome.status = kExitDataFile;
       outcome.message = Tr("%1 (reading line %2 of the data file %3)",
-                           {outcome.cause, LineNumber(*data), data->Path()});
+                           {outcome.cause, LineNumber(*data), text::ShownFileName(data->Path())});
     } else {
       outcome.status = kExitLayoutFailure;
       outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
-                           {LineNumber(*data), data->Path(), outcome.cause});
+                           {LineNumber(*data), text::ShownFileName(data->Path()), outcome.cause});
     }
   }
   outcome.lastLine = data->LineNumber();

@@ -16,6 +16,7 @@
 #endif
 #ifdef FILL_WITH_WRITER
 #include "backends/writer/writer_word.h"
+#include "text/file_name.h"
 #endif
 
 namespace app {
@@ -53,6 +54,7 @@ std::string OutputFailure(const std::exception& e) {
 std::string OlderPdfCopy(const word::DocxWord& engine, const Options& options,
                          const std::string& outputPath) {
   const std::string pdfPath = PdfCopyPath(outputPath);
+  const std::string shownPdf = text::ShownFileName(pdfPath);
   const word::DocxWord::OlderPdf older =
       engine.DropOlderPdf(outputPath, pdfPath, options.force, options.dataPath);
   switch (older.outcome) {
@@ -60,15 +62,15 @@ std::string OlderPdfCopy(const word::DocxWord& engine, const Options& options,
       break;
     case word::DocxWord::OlderPdf::kRemoved:
       return "\n" +
-             Tr("the older PDF copy %1 is removed: it is not a copy of this document", {pdfPath});
+             Tr("the older PDF copy %1 is removed: it is not a copy of this document", {shownPdf});
     case word::DocxWord::OlderPdf::kKept:
       return "\n" + Tr("%1 is not a PDF copy of this document; it is kept, as --force is not "
                        "given",
-                       {pdfPath});
+                       {shownPdf});
     case word::DocxWord::OlderPdf::kNotRemoved:
       return "\n" + Tr("the older PDF copy %1 cannot be removed: %2; it is not a copy of this "
                        "document",
-                       {pdfPath, older.why});
+                       {shownPdf, older.why});
   }
   return {};
 }
@@ -92,7 +94,7 @@ void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options
     finished.notice.clear();
     return;
   }
-  finished.notice += "\n" + Tr("its PDF/A copy is %1", {pdfPath});
+  finished.notice += "\n" + Tr("its PDF/A copy is %1", {text::ShownFileName(pdfPath)});
 }
 
 // The message of a failure with the way out that it calls for: Word for a legacy template that
@@ -194,7 +196,7 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
       finished.notes.push_back(
           Tr("note: the template's macros (its VBA project) are left out of %1, as a .docx "
              "holds none; --output=PATH.docm keeps them",
-             {outputPath}));
+             {text::ShownFileName(outputPath)}));
     }
   } catch (const std::exception& e) {
     // The engine's words name the output and say that it is not written, and why.
@@ -211,12 +213,13 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     finished.notes.push_back(
         Tr("note: %1 is an older PDF copy, not one of this document; it is "
            "kept, as --pdf is not given",
-           {PdfCopyPath(outputPath)}));
+           {text::ShownFileName(PdfCopyPath(outputPath))}));
   }
   if (run.status == kExitFilled) {
-    finished.notice = Tr("the filled document is %1", {outputPath});
+    finished.notice = Tr("the filled document is %1", {text::ShownFileName(outputPath)});
   } else {
-    run.message += "\n" + Tr("the document as filled up to there is written to %1", {outputPath});
+    run.message += "\n" + Tr("the document as filled up to there is written to %1",
+                             {text::ShownFileName(outputPath)});
     if (options.pdf) {
       run.message += "\n" + Tr("no PDF copy is made of a fill that stopped") +
                      OlderPdfCopy(*backend.engine, options, outputPath);

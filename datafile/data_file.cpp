@@ -6,6 +6,7 @@
 #include "datafile/io_error.h"
 #include "i18n/translation.h"
 #include "text/document_kind.h"
+#include "text/file_name.h"
 
 namespace datafile {
 namespace {
@@ -51,7 +52,8 @@ void DataFile::RefuseDocument() const {
     case text::DocumentKind::kNone:
       return;
   }
-  throw NotTextError(i18n::Tr("the data file %1 is %2, not a text file", {path_, i18n::Tr(kind)}));
+  throw NotTextError(i18n::Tr("the data file %1 is %2, not a text file",
+                              {text::ShownFileName(path_), i18n::Tr(kind)}));
 }
 
 DataFile::~DataFile() {
@@ -66,7 +68,7 @@ void DataFile::Close() {
 }
 
 void DataFile::ThrowIoError(int errorNumber) const {
-  throw DataFileError(IoErrorText(errorNumber) + ": " + path_);
+  throw DataFileError(IoErrorText(errorNumber) + ": " + text::ShownFileName(path_));
 }
 
 void DataFile::Refill() {

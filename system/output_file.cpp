@@ -14,7 +14,8 @@ void RefuseFolderOutput(const std::string& path) {
   const bool separator = last == '/' || last == std::filesystem::path::preferred_separator;
   if (separator || std::filesystem::is_directory(path, error)) {
     throw OutputError(
-        i18n::Tr("the output %1 names a folder; the filled document needs a file name", {path}));
+        i18n::Tr("the output %1 names a folder; the filled document needs a file name",
+                 {text::ShownFileName(path)}));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "i18n/translation.h"
+#include "text/file_name.h"
 
 namespace sys {
 
@@ -27,13 +28,14 @@ class ExistingOutputError : public OutputError {
 
 // The output cannot be written, and why (the system's text).
 inline std::string CannotWriteOutput(const std::string& path, const std::string& why) {
-  return i18n::Tr("cannot write the output %1: %2", {path, why});
+  return i18n::Tr("cannot write the output %1: %2", {text::ShownFileName(path), why});
 }
 
 // The output exists and force is not set (raised as ExistingOutputError).
 inline std::string ExistingOutputRefusal(const std::string& path) {
   return i18n::Tr(
-      "the output %1 already exists and is not overwritten (it may hold your own edits)", {path});
+      "the output %1 already exists and is not overwritten (it may hold your own edits)",
+      {text::ShownFileName(path)});
 }
 
 // Raises OutputError when path names a folder (one that exists, or a name ending in a

@@ -55,8 +55,9 @@ void WriteFileWhole(const std::string& path, bool force,
     std::string temp = (folder / ".fill-XXXXXX").string();
     fd = ::mkstemp(temp.data());
     if (fd < 0) {
-      throw OutputError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
-                                 {path, folder.string(), std::strerror(errno)}));
+      throw OutputError(i18n::Tr(
+          "cannot write the output %1: cannot create a file in %2: %3",
+          {text::ShownFileName(path), text::ShownFileName(folder.string()), std::strerror(errno)}));
     }
     return temp;
   });

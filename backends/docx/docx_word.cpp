@@ -254,11 +254,13 @@ void DocxWord::SetCompactRows(bool enabled) {
 void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
   if (SameFile(path, opened_->Path())) {
     throw docx::PackageError(
-        i18n::Tr("the output %1 is the template itself; the template is never written", {path}));
+        i18n::Tr("the output %1 is the template itself; the template is never written",
+                 {text::ShownFileName(path)}));
   }
   if (SameFile(path, dataPath)) {
     throw docx::PackageError(
-        i18n::Tr("the output %1 is the data file itself; the data file is never written", {path}));
+        i18n::Tr("the output %1 is the data file itself; the data file is never written",
+                 {text::ShownFileName(path)}));
   }
 }
 
@@ -274,8 +276,8 @@ void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPa
   if (!opened_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
   RefuseInputAsOutput(pdfPath, dataPath);
   if (SameFile(pdfPath, documentPath)) {
-    throw docx::PackageError(
-        i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
+    throw docx::PackageError(i18n::Tr("the PDF copy %1 would replace the filled document itself",
+                                      {text::ShownFileName(pdfPath)}));
   }
   docx::SavePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit,
                     limits_.officeProgress);

@@ -19,6 +19,7 @@
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
 #include "system/output_file.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -153,7 +154,7 @@ bool ConversionCache::Usable() {
   usable_ = false;
   if (folder_.empty()) return false;
   const auto refuse = [&](const std::string& why) {
-    Note(Tr("the conversion cache %1 is not used: %2", {folder_, why}));
+    Note(Tr("the conversion cache %1 is not used: %2", {text::ShownFileName(folder_), why}));
     return false;
   };
   if (const int failure = MakeFolders(folder_); failure != 0) {
@@ -231,7 +232,8 @@ std::optional<std::string> ConversionCache::Find(const std::string& key) {
   if (why.empty()) return std::nullopt;  // none kept
   std::error_code ignored;
   fs::remove(path, ignored);
-  Note(Tr("the kept conversion %1 is discarded and the template converted again: %2", {path, why}));
+  Note(Tr("the kept conversion %1 is discarded and the template converted again: %2",
+          {text::ShownFileName(path), why}));
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "i18n/translation.h"
 #include "system/output_file.h"
 #include "system/usable_processors.h"
+#include "text/code_page.h"
 
 namespace docx {
 namespace {
@@ -72,16 +73,17 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
-    throw PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
+    throw PackageError(
+        Tr("the template %1 is damaged: %2 cannot be read", {shownName, text::ShownUtf8(name)}));
   }
   if (stat.size > limits.maxPartSize) {
     throw PackageError(Tr("the template %1 is refused as unsafe: its %2 inflates beyond %3 MiB",
-                          {shownName, name, MiB(limits.maxPartSize)}));
+                          {shownName, text::ShownUtf8(name), MiB(limits.maxPartSize)}));
   }
   ArchiveFile file(zip_fopen_index(archive, index, 0));
   if (!file) {
-    throw PackageError(
-        Tr("the template %1 cannot be read: %2: %3", {shownName, name, zip_strerror(archive)}));
+    throw PackageError(Tr("the template %1 cannot be read: %2: %3",
+                          {shownName, text::ShownUtf8(name), zip_strerror(archive)}));
   }
   if (bytes != nullptr) bytes->reserve(static_cast<size_t>(stat.size));
   char buffer[1 << 16];
@@ -90,11 +92,11 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
     const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
-        throw PackageError(
-            Tr("the template %1 is damaged: its %2 fails its CRC check", {shownName, name}));
+        throw PackageError(Tr("the template %1 is damaged: its %2 fails its CRC check",
+                              {shownName, text::ShownUtf8(name)}));
       }
       throw PackageError(Tr("the template %1 is damaged: %2: %3",
-                            {shownName, name, zip_file_strerror(file.get())}));
+                            {shownName, text::ShownUtf8(name), zip_file_strerror(file.get())}));
     }
     if (got == 0) break;
     inflated += static_cast<uint64_t>(got);
@@ -105,7 +107,7 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
     throw PackageError(
         Tr("the template %1 is damaged: its %2 does not inflate to the %3 bytes that its "
            "package declares",
-           {shownName, name, std::to_string(stat.size)}));
+           {shownName, text::ShownUtf8(name), std::to_string(stat.size)}));
   }
 }
 
@@ -184,9 +186,9 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
       throw PackageError(
           spelled[folded] == raw
               ? Tr("the template %1 is damaged: its package holds two parts named %2",
-                   {shownName, raw})
+                   {shownName, text::ShownUtf8(raw)})
               : Tr("the template %1 is damaged: its package holds two parts named %2 and %3",
-                   {shownName, spelled[folded], raw}));
+                   {shownName, text::ShownUtf8(spelled[folded]), text::ShownUtf8(raw)}));
     }
     spelled[folded] = raw;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
@@ -219,7 +221,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   const auto main = package.entries_.find(FoldPartName(package.mainPart_));
   if (main == package.entries_.end()) {
     throw PackageError(Tr("the template %1 is not a Word document: its package has no %2",
-                          {shownName, package.mainPart_}));
+                          {shownName, text::ShownUtf8(package.mainPart_)}));
   }
   package.mainPart_ = spelled.at(main->first);
   package.documentXml_ =
@@ -245,7 +247,8 @@ bool Package::HasPart(const std::string& name) const {
 std::string Package::ReadPart(const std::string& name) const {
   const auto found = entries_.find(FoldPartName(name));
   if (found == entries_.end()) {
-    throw PackageError(Tr("the template %1 is damaged: its package has no %2", {shownName_, name}));
+    throw PackageError(Tr("the template %1 is damaged: its package has no %2",
+                          {shownName_, text::ShownUtf8(name)}));
   }
   Archive archive = OpenArchive(archive_, shownName_);
   return ReadEntry(archive.get(), found->second, name, shownName_, limits_);
