@@ -47,10 +47,6 @@ void ShowWord(RunEnvironment& env) {
   env.processMessages();
 }
 
-std::string LineNumber(const datafile::DataFile& data) {
-  return std::to_string(data.LineNumber());
-}
-
 // How the template is found, for a message on a data file given in the template's place.
 std::string PathRule() {
   return Tr(
@@ -129,7 +125,8 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
       env.codePage, env.processMessages,
       env.today,    program.readsOptionFlag ? request.optionFlag : std::string(),
       env.report};
-  if (env.report != nullptr) env.report->SetLineSource([&data] { return data->LineNumber(); });
+  if (env.report != nullptr)
+    env.report->SetLineSource([&fill] { return layouts::ValueLine(fill); });
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
   } catch (const std::exception& e) {
@@ -139,14 +136,16 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     if (layouts::CausedBy<datafile::DataFileError>(e)) {
       outcome.status = kExitDataFile;
       outcome.message = Tr("%1 (reading line %2 of the data file %3)",
-                           {outcome.cause, LineNumber(*data), text::ShownFileName(data->Path())});
+                           {outcome.cause, std::to_string(layouts::ValueLine(fill)),
+                            text::ShownFileName(data->Path())});
     } else {
       outcome.status = kExitLayoutFailure;
       outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
-                           {LineNumber(*data), text::ShownFileName(data->Path()), outcome.cause});
+                           {std::to_string(layouts::ValueLine(fill)),
+                            text::ShownFileName(data->Path()), outcome.cause});
     }
   }
-  outcome.lastLine = data->LineNumber();
+  outcome.lastLine = layouts::ValueLine(fill);
   if (env.report != nullptr) env.report->SetLineSource({});
 
   try {
