@@ -146,6 +146,8 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     }
   }
   outcome.lastLine = layouts::ValueLine(fill);
+  outcome.readsAsUtf8 =
+      data->ReadsAsUtf8() && env.codePage.ByteOrderMark() != text::kUtf8ByteOrderMark;
   if (env.report != nullptr) env.report->SetLineSource({});
 
   try {

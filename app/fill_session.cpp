@@ -7,8 +7,11 @@
 #include "backends/check/check_word.h"
 #include "backends/docx/docx_word.h"
 #include "backends/trace/trace_word.h"
+#include "datafile/data_file.h"
 #include "i18n/translation.h"
 #include "layouts/fill_failure.h"
+#include "text/document_kind.h"
+#include "text/file_name.h"
 #ifdef _WIN32
 #include "backends/com/com_word.h"
 #else
@@ -16,7 +19,6 @@
 #endif
 #ifdef FILL_WITH_WRITER
 #include "backends/writer/writer_word.h"
-#include "text/file_name.h"
 #endif
 
 namespace app {
@@ -132,7 +134,31 @@ Backend DocxBackend(const text::CodePage& fileNameCodePage) {
   return backend;
 }
 
+// What a data file read in the default code page that reads as UTF-8 calls for.
+std::string Utf8DataFile(const std::string& dataPath, const text::CodePage& codePage) {
+  return Tr(
+      "the data file %1 reads as UTF-8 text (all its letters beyond ASCII are valid "
+      "UTF-8), but it is read in the default code page %2, in which they are other "
+      "letters; a UTF-8 data file needs --codepage=UTF-8",
+      {text::ShownFileName(dataPath), codePage.Name()});
+}
+
 }  // namespace
+
+std::string FollowByteOrderMark(Options& options) {
+  if (datafile::FileByteOrderMark(options.dataPath) != text::ByteOrderMark::kUtf8) return {};
+  const std::optional<std::string> given = options.codePage;
+  options.codePage = "UTF-8";
+  if (!given) return {};
+  try {
+    if (text::CodePage(*given).ByteOrderMark() == text::kUtf8ByteOrderMark) return {};
+  } catch (const text::CodePageError&) {
+  }
+  return Tr(
+      "note: the data file %1 begins with the UTF-8 byte-order mark: it is read as UTF-8, "
+      "not in the code page %2 that --codepage names",
+      {text::ShownFileName(options.dataPath), text::ShownFileName(*given)});
+}
 
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage) {
   Backend backend;
@@ -189,6 +215,11 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     }
   }
   if (run.failure) run.message = WithTheWayOut(run.failure, run.message);
+  if (run.readsAsUtf8 && !options.codePage) {
+    finished.notes.push_back(
+        Tr("note: %1; if it is, fill it again with that option",
+           {Utf8DataFile(options.dataPath, text::CodePage(text::CodePage::DefaultName()))}));
+  }
   // Without the layout started (no template, no data file) nothing is written.
   if (backend.engine == nullptr || !run.layoutRan) return finished;
   try {
@@ -263,6 +294,10 @@ CheckResult RunCheck(const Program& program, const Options& options,
   // refused request.
   if (outcome.status == kExitDataFile && report.Count(word::FillReport::Kind::kRefused) == 0) {
     result.status = kExitDataFile;
+  }
+  if (outcome.readsAsUtf8 && !options.codePage) {
+    result.report.push_back(Utf8DataFile(options.dataPath, dataCodePage));
+    if (result.status == kExitFilled) result.status = kExitCheckFound;
   }
   result.report.push_back(CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath));
   return result;
