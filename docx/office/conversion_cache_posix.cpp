@@ -99,10 +99,11 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::string& why
 // Writes the bytes whole (a temporary file beside it, then renamed over), readable by the
 // user alone.
 void WritePrivateFile(const std::string& path, std::string_view bytes) {
-  sys::WriteFileWhole(path, true, [&](const std::string& temporary) {
-    sys::WriteBytesTo(temporary, bytes, path);
+  const std::string shownPath = text::ShownFileName(path);
+  sys::WriteFileWhole(path, shownPath, true, [&](const std::string& temporary) {
+    sys::WriteBytesTo(temporary, bytes, shownPath);
     if (::chmod(temporary.c_str(), 0600) != 0) {
-      throw sys::OutputError(sys::CannotWriteOutput(path, std::strerror(errno)));
+      throw sys::OutputError(sys::CannotWriteOutput(shownPath, std::strerror(errno)));
     }
   });
 }

@@ -39,7 +39,7 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
                              std::istreambuf_iterator<char>());
   const OfficeWork work{Tr("making the PDF/A copy with LibreOffice"),
                         OfficeTimeLimit(timeLimit, DeclaredPartsSize(document)), progress};
-  sys::WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
+  sys::WriteFileWhole(pdfPath, shownPdf, force, [&](const std::string& temporary) {
     const OfficeRun run =
         ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", work);
     if (run.timedOut) {
@@ -53,7 +53,7 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
           Tr("LibreOffice could not make the PDF copy %1: soffice exited with status %2: %3",
              {shownPdf, std::to_string(run.status), run.logTail}));
     }
-    sys::WriteBytesTo(temporary, *run.output, pdfPath);
+    sys::WriteBytesTo(temporary, *run.output, shownPdf);
   });
 }
 

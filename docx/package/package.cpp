@@ -15,6 +15,7 @@
 #include "system/output_file.h"
 #include "system/usable_processors.h"
 #include "text/code_page.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -263,9 +264,10 @@ void Package::Write(const std::string& path, bool force,
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
   const DeflateSettings deflate;
   // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
-  sys::WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
+  const std::string shownPath = text::ShownFileName(path);
+  sys::WriteFileWhole(path, shownPath, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
-      return PackageError(sys::CannotWriteOutput(path, what));
+      return PackageError(sys::CannotWriteOutput(shownPath, what));
     };
     Archive source = OpenArchive(archive_, shownName_);
     // The large changed parts, deflated on every processor before libzip writes them; they
