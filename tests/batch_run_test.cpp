@@ -147,6 +147,15 @@ TEST(BatchRun, ParticularsNeverStopTheFillAndNameTheirLine) {
         "YY)"}},
   };
   for (const auto& c : cases) {
+    Lines expected = c.findings;
+#ifdef _WIN32
+    // Windows reads 0x98 in Windows-1251 as the C1 control U+0098, shown as every control is.
+    for (std::string& line : expected) {
+      for (size_t at; (at = line.find("<0x98>")) != std::string::npos;) {
+        line.replace(at, 6, "<U+0098>");
+      }
+    }
+#endif
     std::string bytes;
     for (size_t line = 1; line <= 18; ++line) {
       // Line 3: a person; line 6 empty: line 5 is the SNILS; a dash gives none.
@@ -166,7 +175,7 @@ TEST(BatchRun, ParticularsNeverStopTheFillAndNameTheirLine) {
       const bool ours = line.find("SNILS") != std::string::npos;
       if (ours) findings.push_back(line);
     }
-    EXPECT_EQ(findings, c.findings) << c.name;
+    EXPECT_EQ(findings, expected) << c.name;
   }
 }
 

@@ -145,8 +145,11 @@ TEST(CodePage, ShownTextShowsControlsAndInvisibleCharacters) {
   // File names (in the locale's charset, UTF-8 here) and the template's part names alike; a
   // byte of a name that does not decode shows as the byte.
   EXPECT_EQ(text::ShownFileName("plan\x1B[2J.txt"), "plan<U+001B>[2J.txt");
+#ifndef _WIN32
+  // The locale's charset of the tests (UTF-8 on POSIX; Windows has its ANSI code page).
   EXPECT_EQ(text::ShownFileName("\xC7\xE4.txt"), "<0xC7><0xE4>.txt");
   EXPECT_EQ(text::ShownFileName("план\u200F.txt"), "план<U+200F>.txt");
+#endif
   EXPECT_EQ(text::ShownUtf8("word/\x1B]0;x\x07.xml"), "word/<U+001B>]0;x<U+0007>.xml");
   EXPECT_EQ(text::ShownText(utf8, text::FileNameToUtf16(utf8, "a\xFF\n")), "a<0xFF><U+000A>");
 }
