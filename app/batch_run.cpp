@@ -44,10 +44,6 @@ void ShowWord(RunEnvironment& env) {
   env.processMessages();
 }
 
-std::string LineNumber(const datafile::DataFile& data) {
-  return std::to_string(data.LineNumber());
-}
-
 }  // namespace
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
@@ -75,9 +71,10 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   } catch (const std::exception& e) {
     // The engine's refusal names the template itself; Word's and Writer's texts do not.
     RunOutcome outcome = Failure(
-        kExitTemplate, layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
-                           ? std::string(e.what())
-                           : Tr("cannot open the template %1: %2", {files.templ, e.what()}));
+        kExitTemplate,
+        layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
+            ? std::string(e.what())
+            : Tr("cannot open the template %1: %2", {text::ShownFileName(files.templ), e.what()}));
     outcome.failure = std::current_exception();
     return outcome;
   }
@@ -96,7 +93,8 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
       env.codePage, env.processMessages,
       env.today,    program.readsOptionFlag ? request.optionFlag : std::string(),
       env.report};
-  if (env.report != nullptr) env.report->SetLineSource([&data] { return data->LineNumber(); });
+  if (env.report != nullptr)
+    env.report->SetLineSource([&fill] { return layouts::ValueLine(fill); });
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
   } catch (const std::exception& e) {
@@ -106,14 +104,18 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     if (layouts::CausedBy<datafile::DataFileError>(e)) {
       outcome.status = kExitDataFile;
       outcome.message = Tr("%1 (reading line %2 of the data file %3)",
-                           {outcome.cause, LineNumber(*data), data->Path()});
+                           {outcome.cause, std::to_string(layouts::ValueLine(fill)),
+                            text::ShownFileName(data->Path())});
     } else {
       outcome.status = kExitLayoutFailure;
       outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
-                           {LineNumber(*data), data->Path(), outcome.cause});
+                           {std::to_string(layouts::ValueLine(fill)),
+                            text::ShownFileName(data->Path()), outcome.cause});
     }
   }
-  outcome.lastLine = data->LineNumber();
+  outcome.lastLine = layouts::ValueLine(fill);
+  outcome.readsAsUtf8 =
+      data->ReadsAsUtf8() && env.codePage.ByteOrderMark() != text::kUtf8ByteOrderMark;
   if (env.report != nullptr) env.report->SetLineSource({});
 
   try {

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "i18n/translation.h"
+#include "text/file_name.h"
 #include "text/utf16.h"
 
 namespace app {
@@ -177,7 +178,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       } else if (*engine == "writer") {
         options.engine = Engine::kWriter;
       } else {
-        throw UsageError(i18n::Tr("unknown engine \"%1\" (known: docx, writer)", {*engine}));
+        throw UsageError(i18n::Tr("unknown engine \"%1\" (known: docx, writer)",
+                                  {text::ShownFileName(*engine)}));
       }
     } else if (auto codePage = OptionValue(a, "--codepage")) {
       options.codePage = std::move(codePage);
@@ -186,7 +188,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (auto pipe = OptionValue(a, "--pipe")) {
       options.pipe = std::move(pipe);
     } else {
-      throw UsageError(i18n::Tr("unknown option %1", {a}));
+      throw UsageError(i18n::Tr("unknown option %1", {text::ShownFileName(a)}));
     }
   }
   if (options.pdf) RefusePdfWhereNoneIsMade(options);

@@ -50,8 +50,8 @@ void WrittenAsEngine(Write&& write) {
 
 OpenedTemplate::OpenedTemplate(const std::string& path, const PackageLimits& limits) : path_(path) {
   auto package = std::make_unique<Package>(ReadTemplate(path, limits));
-  auto document =
-      std::make_unique<Document>(package->TakeDocumentXml(), path, package->ModelBudgetLeft());
+  auto document = std::make_unique<Document>(package->TakeDocumentXml(), package->ShownName(),
+                                             package->ModelBudgetLeft());
   for (const std::string& part : StoryParts(*package)) {
     document->AddStoryPart(part, package->ReadPart(part));
   }

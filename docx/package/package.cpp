@@ -16,6 +16,8 @@
 #include "docx/package/zip_file_source.h"
 #include "i18n/translation.h"
 #include "system/output_file.h"
+#include "text/code_page.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -154,9 +156,9 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
       throw PackageError(
           first == raw
               ? Tr("the template %1 is damaged: its package holds two parts named %2",
-                   {shownName, raw})
+                   {shownName, text::ShownUtf8(raw)})
               : Tr("the template %1 is damaged: its package holds two parts named %2 and %3",
-                   {shownName, first, raw}));
+                   {shownName, text::ShownUtf8(first), text::ShownUtf8(raw)}));
     }
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
       throw PackageError(ProtectedTemplate(shownName));
@@ -188,7 +190,7 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
   const auto main = package.entries_.find(FoldPartName(package.mainPart_));
   if (main == package.entries_.end()) {
     throw PackageError(Tr("the template %1 is not a Word document: its package has no %2",
-                          {shownName, package.mainPart_}));
+                          {shownName, text::ShownUtf8(package.mainPart_)}));
   }
   package.mainPart_ = spelled(main->second);
   package.documentXml_ = ReadEntry(archive, main->second, package.mainPart_, shownName, limits);
@@ -218,7 +220,8 @@ bool Package::HasPart(const std::string& name) const {
 std::string Package::ReadPart(const std::string& name) const {
   const auto found = entries_.find(FoldPartName(name));
   if (found == entries_.end()) {
-    throw PackageError(Tr("the template %1 is damaged: its package has no %2", {shownName_, name}));
+    throw PackageError(Tr("the template %1 is damaged: its package has no %2",
+                          {shownName_, text::ShownUtf8(name)}));
   }
   return ReadEntry(archive_.get(), found->second, name, shownName_, limits_);
 }
@@ -232,9 +235,10 @@ void Package::Write(const std::string& path, bool force,
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
   const DeflateSettings deflate;
   // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
-  sys::WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
+  const std::string shownPath = text::ShownFileName(path);
+  sys::WriteFileWhole(path, shownPath, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
-      return PackageError(sys::CannotWriteOutput(path, what));
+      return PackageError(sys::CannotWriteOutput(shownPath, what));
     };
     zip_t* source = archive_.get();
     // The large changed parts, deflated on every processor before libzip writes them; they

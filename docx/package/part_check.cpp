@@ -10,6 +10,7 @@
 #include "docx/package/parallel_work.h"
 #include "i18n/translation.h"
 #include "system/usable_processors.h"
+#include "text/code_page.h"
 
 namespace docx {
 namespace {
@@ -30,30 +31,32 @@ constexpr uint64_t kParallelPartSize = uint64_t{64} << 10;
 constexpr size_t kReadSize = size_t{256} << 10;
 
 PackageError Unreadable(const std::string& shownName, const std::string& name) {
-  return PackageError(Tr("the template %1 is damaged: %2 cannot be read", {shownName, name}));
+  return PackageError(
+      Tr("the template %1 is damaged: %2 cannot be read", {shownName, text::ShownUtf8(name)}));
 }
 
 PackageError TooLarge(const std::string& shownName, const std::string& name,
                       const PackageLimits& limits) {
   return PackageError(Tr("the template %1 is refused as unsafe: its %2 inflates beyond %3 MiB",
-                         {shownName, name, MiB(limits.maxPartSize)}));
+                         {shownName, text::ShownUtf8(name), MiB(limits.maxPartSize)}));
 }
 
 PackageError CrcFails(const std::string& shownName, const std::string& name) {
-  return PackageError(
-      Tr("the template %1 is damaged: its %2 fails its CRC check", {shownName, name}));
+  return PackageError(Tr("the template %1 is damaged: its %2 fails its CRC check",
+                         {shownName, text::ShownUtf8(name)}));
 }
 
 PackageError OtherSize(const std::string& shownName, const std::string& name, uint64_t size) {
   return PackageError(
       Tr("the template %1 is damaged: its %2 does not inflate to the %3 bytes that its "
          "package declares",
-         {shownName, name, std::to_string(size)}));
+         {shownName, text::ShownUtf8(name), std::to_string(size)}));
 }
 
 PackageError Damaged(const std::string& shownName, const std::string& name,
                      const std::string& what) {
-  return PackageError(Tr("the template %1 is damaged: %2: %3", {shownName, name, what}));
+  return PackageError(
+      Tr("the template %1 is damaged: %2: %3", {shownName, text::ShownUtf8(name), what}));
 }
 
 // libzip's own text for one of its errors.
@@ -98,8 +101,9 @@ class CompressedReader {
     const std::lock_guard<std::mutex> lock(shared_.turn);
     file_ = zip_fopen_index(shared_.archive, part.index, ZIP_FL_COMPRESSED);
     if (file_ == nullptr) {
-      throw PackageError(Tr("the template %1 cannot be read: %2: %3",
-                            {shownName, part.name, zip_strerror(shared_.archive)}));
+      throw PackageError(
+          Tr("the template %1 cannot be read: %2: %3",
+             {shownName, text::ShownUtf8(part.name), zip_strerror(shared_.archive)}));
     }
   }
   ~CompressedReader() {
@@ -188,8 +192,8 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
   if (stat.size > limits.maxPartSize) throw TooLarge(shownName, name, limits);
   ArchiveFile file(zip_fopen_index(archive, index, 0));
   if (!file) {
-    throw PackageError(
-        Tr("the template %1 cannot be read: %2: %3", {shownName, name, zip_strerror(archive)}));
+    throw PackageError(Tr("the template %1 cannot be read: %2: %3",
+                          {shownName, text::ShownUtf8(name), zip_strerror(archive)}));
   }
   if (bytes != nullptr) bytes->reserve(static_cast<size_t>(stat.size));
   char buffer[1 << 16];
