@@ -1,7 +1,9 @@
 #include "app/batch_run.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "app/exit_status.h"
@@ -57,14 +59,26 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   // The data file is opened before the template, so that a document given in its place is
   // refused before any template is opened (converted by LibreOffice, or opened in a Word started
   // for it). Any other failure to open it is the run's once Word shows the template, as always.
+  // A data file that is a pipe or a device (a terminal) can keep its opening or first read
+  // waiting for a writer: it is opened after the template, lest a missing template wait for it.
   std::optional<datafile::DataFile> data;
   std::optional<std::string> unopened;  // why the data file does not open
-  try {
-    data.emplace(files.data, env.codePage.ByteOrderMark());
-  } catch (const datafile::NotTextError& e) {
-    return Failure(kExitDataFile, DocumentAsDataFileRefusal(e.what(), files), true);
-  } catch (const std::exception& e) {
-    unopened = e.what();
+  const auto openData = [&]() -> std::optional<RunOutcome> {
+    try {
+      data.emplace(files.data, env.codePage.ByteOrderMark());
+    } catch (const datafile::NotTextError& e) {
+      return Failure(kExitDataFile, DocumentAsDataFileRefusal(e.what(), files), true);
+    } catch (const std::exception& e) {
+      unopened = e.what();
+    }
+    return std::nullopt;
+  };
+  std::error_code notStated;
+  const std::filesystem::file_status kind = std::filesystem::status(files.data, notStated);
+  const bool mayWait = std::filesystem::is_fifo(kind) || std::filesystem::is_character_file(kind) ||
+                       std::filesystem::is_socket(kind);
+  if (!mayWait) {
+    if (std::optional<RunOutcome> refused = openData()) return std::move(*refused);
   }
   try {
     OpenTemplate(files, env);
@@ -84,6 +98,9 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
+  if (mayWait) {
+    if (std::optional<RunOutcome> refused = openData()) return std::move(*refused);
+  }
   if (unopened) return Failure(kExitDataFile, *unopened, true);
 
   RunOutcome outcome;

@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "i18n/translation.h"
 #include "text/file_name.h"
 #include "text/utf16.h"
@@ -142,7 +145,12 @@ std::string ExpectedDataFile(std::string_view documentPath) {
     stem.remove_suffix(kFilled.size());
   }
   std::string expected = std::string(stem) + ".txt";
-  if (expected == documentPath) return {};
+  // plan.TXT given is that name too where names ignore case (on Windows, one file).
+  const auto sameLetter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  if (std::ranges::equal(expected, documentPath, sameLetter)) return {};
   return expected;
 }
 

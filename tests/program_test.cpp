@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -303,6 +305,33 @@ TEST(Programs, ADocumentForTheDataFileIsRefusedBeforeAnyTemplateIsOpened) {
       EXPECT_FALSE(std::filesystem::exists(started)) << where << ": LibreOffice was started";
     }
   }
+}
+
+// A data file that is a pipe keeps its opening waiting for a writer: a missing template is told
+// at once all the same (by the fill and by --check), and with the template beside it the fill
+// reads the data file from the pipe once a writer comes.
+TEST(Programs, AMissingTemplateIsToldWithoutWaitingForAPipeGivenAsTheDataFile) {
+  testing_support::TempFolder folder;
+  const std::string data = (folder.Path() / "plan.txt").string();
+  ASSERT_EQ(mkfifo(data.c_str(), 0600), 0) << std::strerror(errno);
+  for (const char* option : {"--force", "--check"}) {
+    const testing_support::ProcessResult r =
+        testing_support::RunProcess({HOUSEFILL, option, data}, std::chrono::seconds(20));
+    EXPECT_FALSE(r.timedOut) << option << ": the run waited for a writer of the pipe";
+    EXPECT_EQ(r.status, 3) << option << ": " << r.err;
+    EXPECT_EQ(r.err, "housefill: cannot read the template " +
+                         (folder.Path() / "plan.doc").string() +
+                         ": it does not exist or cannot be opened\n")
+        << option;
+  }
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/house/";
+  std::filesystem::copy_file(examples + "house.doc", folder.Path() / "plan.doc");
+  const testing_support::ProcessResult filled = testing_support::RunProcess(
+      {"sh", "-c", "timeout 20 cat \"$1\" > \"$2\" & exec \"$3\" \"$2\" 1", "sh",
+       examples + "house.txt", data, HOUSEFILL},
+      std::chrono::seconds(20));
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() / "plan.filled.docx"));
 }
 
 // An output that names a folder is refused as such, with or without --force, and the folder is
