@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "docx/office/run_folder.h"
 #include "docx/package/package_error.h"
@@ -127,7 +128,14 @@ RunFolder::RunFolder()
       path_(cleanup_.Path()) {}
 
 RunFolder::~RunFolder() {
+  // The lock file goes last: a program killed meanwhile leaves a folder that the next run
+  // knows as abandoned, never the input's copy in one that it keeps for a day.
   std::error_code ignored;
+  std::vector<fs::path> held;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_, ignored)) {
+    if (entry.path().filename() != kLockName) held.push_back(entry.path());
+  }
+  for (const fs::path& path : held) fs::remove_all(path, ignored);
   fs::remove_all(path_, ignored);
   ::close(lock_);
 }

@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "tests/support/docx_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -81,6 +85,38 @@ TEST(RunFolder, OnlyAbandonedRunFoldersGoAndNoLinkIsFollowed) {
   EXPECT_EQ(ReadFileBytes(kept / "user.conf"), "x");
   EXPECT_TRUE(fs::exists(kept / "fill-convert-inside" / "owner.lock"));
 }
+
+#ifdef __linux__
+// A run's folder loses its lock file last, so that a program killed while it removes the folder
+// leaves one that the next run removes (the input's copy with it), never one without a lock,
+// which is kept for a day.
+TEST(RunFolder, ItsLockFileIsTheLastToGo) {
+  const TempFolder temp;
+  const ScopedEnv tmpdir("TMPDIR", temp.Path().string());
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  std::vector<std::string> removed;
+  {
+    const RunFolder folder;
+    for (const char* name : {"document.docx", "soffice.log", "a", "b", "c", "d"}) {
+      WriteFileBytes(folder.Path() / name, "x");
+    }
+    fs::create_directory(folder.Path() / "out");
+    ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_DELETE), 0);
+  }
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0) removed.emplace_back(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  ASSERT_EQ(removed.size(), 8u) << testing::PrintToString(removed);
+  EXPECT_EQ(removed.back(), "owner.lock") << testing::PrintToString(removed);
+}
+#endif
 
 }  // namespace
 }  // namespace testing_support
