@@ -429,7 +429,7 @@ TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind)
       testing_support::CompoundFileBytes({"WordDocument", "1Table"}), "plan.doc");
   EXPECT_NE(package.TakeDocumentXml().find("из Word 97"), std::string::npos);
   const std::string args = soffice.Args();
-  EXPECT_NE(args.find("-env:UserInstallation=file://"), std::string::npos) << args;
+  EXPECT_NE(args.find("-env:UserInstallation=$SYSUSERCONFIG/"), std::string::npos) << args;
   EXPECT_NE(args.find("--headless\n"), std::string::npos) << args;
   EXPECT_NE(args.find("--convert-to\ndocx\n--outdir\n"), std::string::npos) << args;
   std::vector<std::string> left;
