@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "datafile/io_error.h"
 #include "i18n/translation.h"
@@ -162,6 +164,14 @@ bool DataFile::IsEndOfData() {
 }
 
 text::ByteOrderMark FileByteOrderMark(const std::string& path) {
+  // A pipe or a device is read once, by the data file itself: looking ahead would wait for a
+  // writer and take bytes from the data.
+  std::error_code notStated;
+  const std::filesystem::file_status kind = std::filesystem::status(path, notStated);
+  if (std::filesystem::is_fifo(kind) || std::filesystem::is_character_file(kind) ||
+      std::filesystem::is_socket(kind)) {
+    return text::ByteOrderMark::kNone;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return text::ByteOrderMark::kNone;
   char start[3];

@@ -90,7 +90,7 @@ class DataFile {
 };
 
 // The byte-order mark that the file at path begins with; kNone also when it cannot be read
-// (opening it as the data file then says why).
+// (opening it as the data file then says why) and when it is no plain file (a pipe, a device).
 text::ByteOrderMark FileByteOrderMark(const std::string& path);
 
 }  // namespace datafile
