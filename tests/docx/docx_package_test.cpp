@@ -199,6 +199,17 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
        testing_support::WithPartByteChanged(DocxBytes(""), "word/styles.xml"),
        {},
        "the template plan.doc is damaged: its word/styles.xml fails its CRC check"},
+      {"a stored part beside the main one with one byte changed",
+       testing_support::WithPartByteChanged(
+           testing_support::ZipBytesStoring(ReadParts(DocxBytes("")), {"word/styles.xml"}),
+           "word/styles.xml"),
+       {},
+       "the template plan.doc is damaged: its word/styles.xml fails its CRC check"},
+      // The save copies every compressed byte that the directory declares.
+      {"a part beside the main one whose compressed size runs past the archive",
+       WithEntryField(DocxBytes(""), "word/styles.xml", 18, 20, 1 << 20),
+       {},
+       "the template plan.doc is damaged: word/styles.xml: "},
       {"a part beside the main one whose CRC is not its bytes'",
        WithEntryField(DocxBytes(""), "word/styles.xml", 14, 16, 0x12345678),
        {},
