@@ -140,7 +140,8 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
            {shownName, std::to_string(count), std::to_string(limits.maxParts)}));
   }
   // Readers show one part of each name: a package with two is damaged, whichever they show.
-  uint64_t declared = 0;  // what the parts inflate to together
+  uint64_t declared = 0;    // what the parts inflate to together
+  uint64_t compressed = 0;  // what the save copies of them
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
@@ -165,6 +166,16 @@ Package Package::FromZip(std::string archiveBytes, const std::string& shownName,
     }
     declared += std::min<uint64_t>((stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0,
                                    limits.maxPartSize + 1);
+    compressed += std::min<uint64_t>((stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0,
+                                     package.bytes_->size() + 1);
+  }
+  // Parts side by side hold fewer bytes together than the package; parts that overlap would
+  // have the save copy the same bytes again for each of them.
+  if (compressed > package.bytes_->size()) {
+    throw PackageError(
+        Tr("the template %1 is damaged: its parts declare more compressed bytes together than "
+           "its package holds",
+           {shownName}));
   }
   if (declared > limits.maxPackageSize) {
     throw PackageError(

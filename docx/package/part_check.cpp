@@ -117,8 +117,21 @@ class CompressedReader {
   size_t Read(std::string& buffer) {
     const std::lock_guard<std::mutex> lock(shared_.turn);
     const zip_int64_t got = zip_fread(file_, buffer.data(), buffer.size());
-    if (got < 0) throw Damaged(shownName_, part_.name, zip_file_strerror(file_));
+    if (got < 0) {
+      // libzip checks a stored part's CRC itself as it reads it.
+      if (zip_error_code_zip(zip_file_get_error(file_)) == ZIP_ER_CRC) {
+        throw CrcFails(shownName_, part_.name);
+      }
+      throw Damaged(shownName_, part_.name, zip_file_strerror(file_));
+    }
     return static_cast<size_t>(got);
+  }
+
+  // The rest of the compressed bytes read and discarded: the save copies them all, so a part
+  // whose declared compressed size runs past the archive is refused here.
+  void ReadToEnd(std::string& buffer) {
+    while (Read(buffer) != 0) {
+    }
   }
 
  private:
@@ -178,6 +191,7 @@ void CheckPart(SharedArchive& shared, const DeclaredPart& part, std::string& buf
   if (inflated > part.size) throw OtherSize(shownName, part.name, part.size);
   if (crc != part.crc) throw CrcFails(shownName, part.name);
   if (inflated != part.size) throw OtherSize(shownName, part.name, part.size);
+  if (ended) reader.ReadToEnd(buffer);
 }
 
 }  // namespace
@@ -216,8 +230,9 @@ void InflateEntry(zip_t* archive, uint64_t index, const std::string& name,
 
 void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t declaredSize,
                 const std::string& shownName, const PackageLimits& limits) {
-  std::vector<DeclaredPart> large;  // checked on every processor
-  std::vector<DeclaredPart> small;  // checked here
+  std::vector<DeclaredPart> large;         // checked on every processor
+  std::vector<DeclaredPart> small;         // checked here
+  std::vector<DeclaredPart> otherMethods;  // inflated by libzip, their compressed bytes read here
   for (const uint64_t index : indexes) {
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     const std::string name = raw != nullptr ? raw : std::to_string(index + 1);
@@ -229,6 +244,7 @@ void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t d
     if (stat.size > limits.maxPartSize) throw TooLarge(shownName, name, limits);
     if (!CheckedFromCompressedBytes(stat)) {
       InflateEntry(archive, index, name, shownName, limits, nullptr);
+      otherMethods.push_back({index, name});
       continue;
     }
     const bool parallel = declaredSize >= kParallelCheckSize && stat.comp_size >= kParallelPartSize;
@@ -245,6 +261,9 @@ void CheckParts(zip_t* archive, const std::vector<uint64_t>& indexes, uint64_t d
   std::string& buffer = buffers.front();
   if (buffer.empty()) buffer.resize(kReadSize);
   for (const DeclaredPart& part : small) CheckPart(shared, part, buffer, shownName);
+  for (const DeclaredPart& part : otherMethods) {
+    CompressedReader(shared, part, shownName).ReadToEnd(buffer);
+  }
 }
 
 }  // namespace docx

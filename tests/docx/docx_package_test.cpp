@@ -160,6 +160,10 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   docx::PackageLimits fewParts;
   fewParts.maxParts = 4;
   const ScopedEnv noSoffice("PATH", "/nonexistent");
+  // The last part's compressed size reaching one byte past the archive.
+  const std::string plain = DocxBytes("");
+  const auto pastTheEnd = static_cast<uint32_t>(
+      plain.size() + 1 - plain.find(CompressedParts(plain).at("word/styles.xml")));
   const struct {
     const char* name;
     std::string bytes;
@@ -199,6 +203,23 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
        testing_support::WithPartByteChanged(DocxBytes(""), "word/styles.xml"),
        {},
        "the template plan.doc is damaged: its word/styles.xml fails its CRC check"},
+      {"a stored part beside the main one with one byte changed",
+       testing_support::WithPartByteChanged(
+           testing_support::ZipBytesStoring(ReadParts(DocxBytes("")), {"word/styles.xml"}),
+           "word/styles.xml"),
+       {},
+       "the template plan.doc is damaged: its word/styles.xml fails its CRC check"},
+      // The save copies every compressed byte that the directory declares.
+      {"a part beside the main one whose compressed size runs past the archive",
+       WithEntryField(DocxBytes(""), "word/styles.xml", 18, 20, pastTheEnd),
+       {},
+       "the template plan.doc is damaged: word/styles.xml: "},
+      {"parts whose compressed bytes overlap",
+       WithEntryField(DocxBytes(""), "[Content_Types].xml", 18, 20,
+                      static_cast<uint32_t>(DocxBytes("").size() - 100)),
+       {},
+       "the template plan.doc is damaged: its parts declare more compressed bytes together "
+       "than its package holds"},
       {"a part beside the main one whose CRC is not its bytes'",
        WithEntryField(DocxBytes(""), "word/styles.xml", 14, 16, 0x12345678),
        {},
