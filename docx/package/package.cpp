@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -251,77 +252,123 @@ std::string Package::ReadPart(const std::string& name) const {
   return ReadEntry(archive.get(), found->second, name, shownName_, limits_);
 }
 
-void Package::Write(const std::string& path, bool force,
-                    const std::map<std::string, PartPieces>& changedParts,
-                    const std::set<std::string>& droppedParts) const {
+namespace {
+
+// Writes into file (which it takes over) a new package of the template's entries in archive,
+// the parts named in changedParts with the bytes given, those in droppedParts left out; its
+// failures raised as fail makes them.
+void WriteArchive(const std::string& archive, const std::string& shownName, zip_source_t* file,
+                  const std::map<std::string, PartPieces>& changedParts,
+                  const std::set<std::string>& droppedParts,
+                  const std::function<PackageError(const std::string&)>& fail) {
   std::map<std::string, PartPieces> changed;
   for (const auto& [name, bytes] : changedParts) changed.emplace(FoldPartName(name), bytes);
   std::set<std::string> dropped;
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
   const DeflateSettings deflate;
-  // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
+  // libzip reads the template's bytes, never writes them.
+  Archive source = OpenArchive(archive, shownName);
+  // The large changed parts, deflated on every processor before libzip writes them; they
+  // live until the archive is closed or discarded.
+  std::vector<std::unique_ptr<DeflatedPart>> deflated;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* created = zip_open_from_source(file, ZIP_TRUNCATE, &error);
+  if (created == nullptr) {
+    zip_source_free(file);
+    throw fail(ZipErrorText(&error));
+  }
+  zip_error_fini(&error);
+  Archive target(created);
+
+  const zip_int64_t count = zip_get_num_entries(source.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
+    if (name == nullptr) throw fail(zip_strerror(source.get()));
+    if (dropped.count(FoldPartName(name)) != 0) continue;
+    const auto part = changed.find(FoldPartName(name));
+    const bool large = part != changed.end() && SizeOf(part->second) >= deflate.threshold;
+    zip_source_t* data = nullptr;
+    if (part == changed.end()) {
+      data = zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
+    } else if (large) {
+      try {
+        deflated.push_back(std::make_unique<DeflatedPart>(DeflateInBlocks(part->second, deflate)));
+      } catch (const std::runtime_error& failure) {
+        throw fail(failure.what());
+      }
+      data = DeflatedSourceOf(target.get(), *deflated.back());
+    } else {
+      std::vector<zip_buffer_fragment_t> fragments;
+      for (const std::string_view piece : part->second) {
+        // libzip 1.7 misplaces the fragments that follow an empty one.
+        if (piece.empty()) continue;
+        fragments.push_back(
+            {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
+      }
+      data = zip_source_buffer_fragment(target.get(), fragments.data(), fragments.size(), 0);
+    }
+    if (data == nullptr) throw fail(zip_strerror(target.get()));
+    const zip_int64_t added = zip_file_add(target.get(), name, data, 0);
+    if (added < 0) {
+      zip_source_free(data);
+      throw fail(zip_strerror(target.get()));
+    }
+    if (part != changed.end() && !large) {
+      zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
+    }
+  }
+  if (zip_close(target.get()) != 0) throw fail(zip_strerror(target.get()));
+  target.release();
+}
+
+}  // namespace
+
+void Package::Write(const std::string& path, bool force,
+                    const std::map<std::string, PartPieces>& changedParts,
+                    const std::set<std::string>& droppedParts) const {
+  // A new archive in the temporary file.
   sys::WriteFileWhole(path, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
       return PackageError(sys::CannotWriteOutput(path, what));
     };
-    Archive source = OpenArchive(archive_, shownName_);
-    // The large changed parts, deflated on every processor before libzip writes them; they
-    // live until the archive is closed or discarded.
-    std::vector<std::unique_ptr<DeflatedPart>> deflated;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* file = ZipFileSource(temporaryPath, &error);
     if (file == nullptr) throw fail(ZipErrorText(&error));
-    zip_t* created = zip_open_from_source(file, ZIP_TRUNCATE, &error);
-    if (created == nullptr) {
-      zip_source_free(file);
-      throw fail(ZipErrorText(&error));
-    }
     zip_error_fini(&error);
-    Archive target(created);
-
-    const zip_int64_t count = zip_get_num_entries(source.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      const auto index = static_cast<zip_uint64_t>(i);
-      const char* name = zip_get_name(source.get(), index, ZIP_FL_ENC_RAW);
-      if (name == nullptr) throw fail(zip_strerror(source.get()));
-      if (dropped.count(FoldPartName(name)) != 0) continue;
-      const auto part = changed.find(FoldPartName(name));
-      const bool large = part != changed.end() && SizeOf(part->second) >= deflate.threshold;
-      zip_source_t* data = nullptr;
-      if (part == changed.end()) {
-        data = zip_source_zip(target.get(), source.get(), index, 0, 0, -1);
-      } else if (large) {
-        try {
-          deflated.push_back(
-              std::make_unique<DeflatedPart>(DeflateInBlocks(part->second, deflate)));
-        } catch (const std::runtime_error& failure) {
-          throw fail(failure.what());
-        }
-        data = DeflatedSourceOf(target.get(), *deflated.back());
-      } else {
-        std::vector<zip_buffer_fragment_t> fragments;
-        for (const std::string_view piece : part->second) {
-          // libzip 1.7 misplaces the fragments that follow an empty one.
-          if (piece.empty()) continue;
-          fragments.push_back(
-              {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
-        }
-        data = zip_source_buffer_fragment(target.get(), fragments.data(), fragments.size(), 0);
-      }
-      if (data == nullptr) throw fail(zip_strerror(target.get()));
-      const zip_int64_t added = zip_file_add(target.get(), name, data, 0);
-      if (added < 0) {
-        zip_source_free(data);
-        throw fail(zip_strerror(target.get()));
-      }
-      if (part != changed.end() && !large) {
-        zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
-      }
-    }
-    if (zip_close(target.get()) != 0) throw fail(zip_strerror(target.get()));
-    target.release();
+    WriteArchive(archive_, shownName_, file, changedParts, droppedParts, fail);
   });
+}
+
+std::string Package::ZipBytes(const std::map<std::string, PartPieces>& changedParts) const {
+  const auto fail = [&](const std::string& what) {
+    return PackageError(Tr("cannot make a copy of %1: %2", {shownName_, what}));
+  };
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (buffer == nullptr) throw fail(ZipErrorText(&error));
+  zip_error_fini(&error);
+  // Kept past the archive's close, which writes into it, to be read back.
+  zip_source_keep(buffer);
+  const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> kept(buffer, &zip_source_free);
+  WriteArchive(archive_, shownName_, buffer, changedParts, {}, fail);
+  std::string bytes;
+  if (zip_source_open(buffer) != 0) throw fail(zip_error_strerror(zip_source_error(buffer)));
+  char block[1 << 16];
+  for (;;) {
+    const zip_int64_t got = zip_source_read(buffer, block, sizeof block);
+    if (got < 0) {
+      zip_source_close(buffer);
+      throw fail(zip_error_strerror(zip_source_error(buffer)));
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+  }
+  zip_source_close(buffer);
+  return bytes;
 }
 
 }  // namespace docx

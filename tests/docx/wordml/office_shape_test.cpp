@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "docx/office_copy.h"
 #include "docx/package/package_error.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/office_convert.h"
@@ -235,12 +236,32 @@ TEST(OfficeShape, RefusesADocumentThatIsNotWellFormed) {
   EXPECT_THROW(docx::ShapeForOffice("<w:document><w:body>", "", {}), docx::PackageError);
 }
 
-// The package of the body with the test's styles, its main part replaced when shaped is given.
-std::string Package(const std::string& body, const std::string& shaped = "") {
+// The package of the body with the test's styles.
+std::string Package(const std::string& body) {
   auto parts = testing_support::ReadParts(testing_support::DocxBytes(body));
   parts["word/styles.xml"] = kStyles;
-  if (!shaped.empty()) parts["word/document.xml"] = shaped;
   return testing_support::ZipBytes(parts);
+}
+
+TEST(OfficeCopy, IsThePackageWithItsMainPartShapedOrThePackageItself) {
+  const std::string document =
+      Package(Table("<w:tblStyle w:val=\"Headed\"/><w:tblLook w:val=\"0060\"/>", 100));
+  docx::OfficeShapeReport report;
+  const std::string copy = docx::OfficeCopyOf(document, "plan.docx", {.rowsPerPiece = 30}, &report);
+  EXPECT_EQ(report.pieces, 4u);
+  const auto original = testing_support::ReadParts(document);
+  const auto parts = testing_support::ReadParts(copy);
+  ASSERT_EQ(parts.size(), original.size());
+  for (const auto& [name, bytes] : original) {
+    // The styles were read: the later pieces turn the first-row format off.
+    EXPECT_EQ(parts.at(name), name != "word/document.xml"
+                                  ? bytes
+                                  : docx::ShapeForOffice(bytes, kStyles, {.rowsPerPiece = 30}))
+        << name;
+  }
+  EXPECT_NE(parts.at("word/document.xml").find("w:firstRow=\"0\""), std::string::npos);
+  const std::string shortOne = Package(Table(kBorders, 30));
+  EXPECT_EQ(docx::OfficeCopyOf(shortOne, "plan.docx", {.rowsPerPiece = 30}), shortOne);
 }
 
 std::vector<testing_support::PagePicture> PdfPagesOf(const std::string& package,
@@ -270,15 +291,12 @@ TEST(OfficeShape, TheCopyHasTheDocumentsPages) {
       Paragraph(TextRun("End"));
   const std::string document = Package(body);
   docx::OfficeShapeReport report;
-  const std::string shaped =
-      docx::ShapeForOffice(testing_support::ReadParts(document).at("word/document.xml"), kStyles,
-                           {.rowsPerPiece = 40}, &report);
+  const std::string copy = docx::OfficeCopyOf(document, "plan.docx", {.rowsPerPiece = 40}, &report);
   ASSERT_EQ(report.tablesCut, 3u);
   ASSERT_EQ(report.leftWhole, std::vector<std::string>{"table 3: floating"});
   const auto expected = PdfPagesOf(document, "document");
   ASSERT_GE(expected.size(), 8u);
-  EXPECT_EQ(testing_support::PageDifference(expected, PdfPagesOf(Package(body, shaped), "copy")),
-            "");
+  EXPECT_EQ(testing_support::PageDifference(expected, PdfPagesOf(copy, "copy")), "");
 }
 
 }  // namespace
