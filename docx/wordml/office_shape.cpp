@@ -315,6 +315,7 @@ std::string ShapeForOffice(std::string documentXml, std::string stylesXml, const
     const RowFormats formats = RowFormatsOf(chain);
     if (const char* reason = ReasonToKeepWhole(tbl, look, formats)) {
       done.leftWhole.push_back("table " + std::to_string(index + 1) + ": " + reason);
+      done.wholeTableBytes += PrintNode(tbl).size();
       continue;
     }
     // A cut every rowsPerPiece rows, or at the first row after that where one fits.
@@ -329,6 +330,7 @@ std::string ShapeForOffice(std::string documentXml, std::string stylesXml, const
     }
     if (cuts.empty()) {
       done.leftWhole.push_back("table " + std::to_string(index + 1) + ": no row to cut before");
+      done.wholeTableBytes += PrintNode(tbl).size();
       continue;
     }
     done.pieces += CutTable(tbl, cuts, chain, look, formats);

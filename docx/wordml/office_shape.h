@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct OfficeShapeReport {
   size_t tablesCut = 0;
   size_t pieces = 0;
   std::vector<std::string> leftWhole;  // "table 3: floating", ...
+  // What those tables' XML takes: LibreOffice's time for them still grows with its cube.
+  uint64_t wholeTableBytes = 0;
 };
 
 // Shapes the main part documentXml (the filled document's word/document.xml), with the

@@ -192,6 +192,8 @@ TEST(OfficeShape, LeavesWholeTheTablesThatACutWouldChange) {
     EXPECT_EQ(report.leftWhole,
               c.reason.empty() ? std::vector<std::string>() : std::vector<std::string>{c.reason})
         << c.name;
+    // The whole table's XML, for the time LibreOffice is given.
+    EXPECT_EQ(report.wholeTableBytes > 0, !c.reason.empty()) << c.name;
   }
 }
 
