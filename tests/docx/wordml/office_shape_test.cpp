@@ -2,6 +2,7 @@
 // and the pages of the copy those of the document.
 #include "docx/wordml/office_shape.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -232,6 +233,19 @@ TEST(OfficeShape, FirstAndLastRowFormatsStayOnTheTablesOwnRows) {
       EXPECT_TRUE(look.attribute("w:noVBand") || c.val[i] != "") << c.look << i;
     }
   }
+}
+
+// The house template's tables repeat their heading rows on every page: a cut would show a
+// heading where the document's pages have none, so the copy keeps each of them whole.
+TEST(OfficeShape, TheHouseTablesWithRepeatedHeadingsStayWhole) {
+  const auto parts = testing_support::ReadParts(
+      testing_support::ReadFileBytes(fs::path(FILL_EXAMPLES_DIR) / "house" / "house.doc"));
+  docx::OfficeShapeReport report;
+  EXPECT_EQ(docx::ShapeForOffice(parts.at("word/document.xml"), parts.at("word/styles.xml"),
+                                 {.rowsPerPiece = 1}, &report),
+            "");
+  EXPECT_EQ(report.tablesCut, 0u);
+  EXPECT_THAT(report.leftWhole, testing::Contains("table 2: heading rows repeated on every page"));
 }
 
 TEST(OfficeShape, RefusesADocumentThatIsNotWellFormed) {
