@@ -206,10 +206,13 @@ bool CutFitsBefore(pugi::xml_node tr) {
   return true;
 }
 
-// The hidden paragraph of no height between two pieces.
+// The hidden paragraph of no height between two pieces. It is kept with the piece after it:
+// where a piece ends a page, LibreOffice would otherwise leave the next piece's first row alone
+// on the next page.
 void AddSeparator(pugi::xml_node before) {
   pugi::xml_node p = before.parent().insert_child_before("w:p", before);
   pugi::xml_node pPr = p.append_child("w:pPr");
+  pPr.append_child("w:keepNext");
   pugi::xml_node spacing = pPr.append_child("w:spacing");
   spacing.append_attribute("w:before") = "0";
   spacing.append_attribute("w:after") = "0";

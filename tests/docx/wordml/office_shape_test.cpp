@@ -315,4 +315,27 @@ TEST(OfficeShape, TheCopyHasTheDocumentsPages) {
   EXPECT_EQ(testing_support::PageDifference(expected, PdfPagesOf(copy, "copy")), "");
 }
 
+// A cut before every row, so that cuts fall at every page break too: there a piece that ends a
+// page leaves the next whole on the next page. The table draws no line between its rows: where
+// a cut meets a page break, the pieces cannot draw both the line below the page's last row and
+// the line above the next page's first row, as the table does.
+TEST(OfficeShape, TheCopyHasTheDocumentsPagesWhereCutsMeetPageBreaks) {
+  if (!testing_support::OnPath("soffice")) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  if (!testing_support::OnPath("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler) is not installed";
+  const std::string document = Package(
+      Paragraph(TextRun("Columns")) +
+      Table("<w:tblBorders><w:left w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>"
+            "<w:right w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>"
+            "<w:insideV w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"000000\"/>"
+            "</w:tblBorders>",
+            110) +
+      Paragraph(TextRun("End")));
+  docx::OfficeShapeReport report;
+  const std::string copy = docx::OfficeCopyOf(document, "plan.docx", {.rowsPerPiece = 1}, &report);
+  ASSERT_EQ(report.pieces, 110u);
+  const auto expected = PdfPagesOf(document, "document");
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_EQ(testing_support::PageDifference(expected, PdfPagesOf(copy, "copy")), "");
+}
+
 }  // namespace
