@@ -1,17 +1,14 @@
 #include "app/batch_run.h"
 
-#include <cctype>
 #include <chrono>
 #include <optional>
 #include <thread>
 
-#include "app/command_line.h"
 #include "app/exit_status.h"
 #include "backends/docx/docx_word.h"
 #include "datafile/data_file.h"
 #include "i18n/translation.h"
 #include "layouts/fill_failure.h"
-#include "system/same_file.h"
 #include "text/file_name.h"
 
 namespace app {
@@ -28,9 +25,9 @@ RunOutcome Failure(int status, std::string message, bool escaped = false) {
 }
 
 // Connects to Word, opens the template and activates it. Any failure ends the run here.
-void OpenTemplate(const std::string& templatePath, RunEnvironment& env) {
+void OpenTemplate(const RunFiles& files, RunEnvironment& env) {
   if (!env.word.IsConnected()) env.word.Connect();
-  const std::u16string fileName = text::FileNameToUtf16(env.fileNameCodePage, templatePath);
+  const std::u16string fileName = text::FileNameToUtf16(files.fileNameCodePage, files.templ);
   env.processMessages();
   env.word.DocumentsOpen(fileName);
   env.processMessages();
@@ -51,54 +48,36 @@ std::string LineNumber(const datafile::DataFile& data) {
   return std::to_string(data.LineNumber());
 }
 
-// How the template is found, for a message on a data file given in the template's place.
-std::string PathRule() {
-  return Tr(
-      "the template's path is the data file's path less its last three characters, "
-      "followed by \"doc\"");
-}
-
-bool EndsWithDoc(std::string_view path) {
-  if (path.size() < 3) return false;
-  std::string tail(path.substr(path.size() - 3));
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == "doc";
-}
-
-// A data file that is the template itself is refused, as its own name (plan.doc, which the
-// path rule maps to itself) or another name of the same file (a link). The data file expected
-// is then named: plan.txt for plan.doc.
-void RefuseTheTemplateAsDataFile(const std::string& dataPath, const std::string& templatePath) {
-  if (!sys::SameFile(dataPath, templatePath)) return;
-  if (EndsWithDoc(dataPath)) {
-    throw datafile::DataFileError(
-        Tr("%1 is the template, not a data file: give the data file %2 (%3)",
-           {dataPath, dataPath.substr(0, dataPath.size() - 3) + "txt", PathRule()}));
-  }
-  throw datafile::DataFileError(
-      Tr("the data file %1 is the template %2 itself, under another name (a link): give the "
-         "data file %1 as a file of its own (%3)",
-         {dataPath, templatePath, PathRule()}));
-}
-
 }  // namespace
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
-  const std::string templatePath = TemplatePath(request.dataPath, env.fileNameCodePage);
+  const RunFiles& files = request.files;
   // The template given for the data file is refused before anything is opened.
   try {
-    RefuseTheTemplateAsDataFile(request.dataPath, templatePath);
+    RefuseTheTemplateAsDataFile(files);
   } catch (const datafile::DataFileError& e) {
     return Failure(kExitDataFile, e.what(), true);
   }
+  // The data file is opened before the template, so that a document given in its place is
+  // refused before any template is opened (converted by LibreOffice, or opened in a Word started
+  // for it). Any other failure to open it is the run's once Word shows the template, as always.
+  std::optional<datafile::DataFile> data;
+  std::optional<std::string> unopened;  // why the data file does not open
   try {
-    OpenTemplate(templatePath, env);
+    data.emplace(files.data, env.codePage.ByteOrderMark());
+  } catch (const datafile::NotTextError& e) {
+    return Failure(kExitDataFile, DocumentAsDataFileRefusal(e.what(), files), true);
+  } catch (const std::exception& e) {
+    unopened = e.what();
+  }
+  try {
+    OpenTemplate(files, env);
   } catch (const std::exception& e) {
     // The engine's refusal names the template itself; Word's and Writer's texts do not.
     RunOutcome outcome = Failure(
         kExitTemplate, layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
                            ? std::string(e.what())
-                           : Tr("cannot open the template %1: %2", {templatePath, e.what()}));
+                           : Tr("cannot open the template %1: %2", {files.templ, e.what()}));
     outcome.failure = std::current_exception();
     return outcome;
   }
@@ -108,17 +87,7 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
-  std::optional<datafile::DataFile> data;
-  try {
-    data.emplace(request.dataPath, env.codePage.ByteOrderMark());
-  } catch (const datafile::NotTextError& e) {
-    return Failure(
-        kExitDataFile,
-        Tr("%1: give the data file of the template %2 (%3)", {e.what(), templatePath, PathRule()}),
-        true);
-  } catch (const std::exception& e) {
-    return Failure(kExitDataFile, e.what(), true);
-  }
+  if (unopened) return Failure(kExitDataFile, *unopened, true);
 
   RunOutcome outcome;
   outcome.layoutRan = true;

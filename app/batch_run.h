@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "app/run_files.h"
 #include "layouts/layout.h"
 #include "text/code_page.h"
 #include "word/word_connection.h"
@@ -18,7 +19,7 @@ struct Program {
 };
 
 struct RunRequest {
-  std::string dataPath;
+  RunFiles files;  // the data file, the template and where the filled document goes
   std::string optionFlag;
 };
 
@@ -39,8 +40,7 @@ struct RunOutcome {
 
 struct RunEnvironment {
   word::WordConnection& word;
-  const text::CodePage& codePage;          // the data file's and the program's texts
-  const text::CodePage& fileNameCodePage;  // the command line's paths (the locale's on POSIX)
+  const text::CodePage& codePage;  // the data file's and the program's texts
   layouts::ProcessMessages processMessages;
   layouts::Today today;
   // Gathers what the fill did not put in place, with the data file's lines; nullptr for none.

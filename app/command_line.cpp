@@ -6,6 +6,16 @@
 namespace app {
 namespace {
 
+// The path less the extension of its file name (from its last dot, when that dot is not the
+// name's first character).
+std::string_view WithoutExtension(std::string_view path) {
+  const size_t folderEnd = path.find_last_of("/\\");
+  const size_t nameStart = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
+  const size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot > nameStart) return path.substr(0, dot);
+  return path;
+}
+
 bool IsSeparator(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
@@ -120,11 +130,19 @@ std::string FilledDocumentPath(std::string_view templatePath) {
 }
 
 std::string PdfCopyPath(std::string_view outputPath) {
-  const size_t folderEnd = outputPath.find_last_of("/\\");
-  const size_t nameStart = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
-  const size_t dot = outputPath.rfind('.');
-  if (dot != std::string_view::npos && dot > nameStart) outputPath = outputPath.substr(0, dot);
-  return std::string(outputPath) + ".pdf";
+  return std::string(WithoutExtension(outputPath)) + ".pdf";
+}
+
+std::string ExpectedDataFile(std::string_view documentPath) {
+  std::string_view stem = WithoutExtension(documentPath);
+  if (stem.size() == documentPath.size()) return {};
+  if (constexpr std::string_view kFilled = ".filled";
+      stem.ends_with(kFilled) && WithoutExtension(stem).size() < stem.size()) {
+    stem.remove_suffix(kFilled.size());
+  }
+  std::string expected = std::string(stem) + ".txt";
+  if (expected == documentPath) return {};
+  return expected;
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {

@@ -74,9 +74,10 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   } catch (const std::exception& e) {
     return Fail(program, kExitUsage, e.what());
   }
+  const RunFiles files = MakeRunFiles(options, FileNameCodePage());
   if (options.check) {
-    const CheckResult check = RunCheck(program, options, *codePage, FileNameCodePage(),
-                                       [&] { return TodayShortDate(*codePage); });
+    const CheckResult check =
+        RunCheck(program, options, files, *codePage, [&] { return TodayShortDate(*codePage); });
     if (!check.failure.empty()) return Fail(program, check.status, check.failure);
     for (const std::string& line : check.report) std::cout << line << "\n";
     return check.status;
@@ -91,16 +92,10 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
   if (!backend.word) return Fail(program, backend.failureStatus, backend.failure);
 
   word::FillReport report;
-  RunEnvironment env{*backend.word,
-                     *codePage,
-                     FileNameCodePage(),
-                     [] {},
-                     [&] { return TodayShortDate(*codePage); },
+  RunEnvironment env{*backend.word, *codePage, [] {}, [&] { return TodayShortDate(*codePage); },
                      &report};
-  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
-  const std::string templatePath = TemplatePath(options.dataPath, FileNameCodePage());
-  Finished finished = FinishFill(backend, outcome, options,
-                                 options.outputPath.value_or(FilledDocumentPath(templatePath)));
+  const RunOutcome outcome = Word1Click(program, {files, options.optionFlag}, env);
+  Finished finished = FinishFill(backend, outcome, options, files);
   std::cout.flush();
   for (const std::string& note : finished.notes) std::cerr << program.name << ": " << note << "\n";
   if (finished.outcome.status == kExitFilled && finished.outcome.earlyStop) {
@@ -110,8 +105,7 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
                     {std::to_string(finished.outcome.lastLine)})
               << "\n";
   }
-  const Unplaced unplaced =
-      ReportUnplaced(report, finished.outcome, options, *codePage, FileNameCodePage());
+  const Unplaced unplaced = ReportUnplaced(report, finished.outcome, options, files, *codePage);
   for (const std::string& line : unplaced.lines) std::cerr << program.name << ": " << line << "\n";
   if (backend.engine == nullptr) backend.word.reset();  // let go of Word (or Writer) first
   if (finished.outcome.status != kExitFilled) {

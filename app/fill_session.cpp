@@ -48,51 +48,33 @@ std::string OutputFailure(const std::exception& e) {
   return e.what();
 }
 
-// When no PDF copy is made of the document just saved, a copy of the same name that an earlier
-// fill left beside it would pass for this one's: with --force it is removed, else named.
-std::string OlderPdfCopy(const word::DocxWord& engine, const Options& options,
-                         const std::string& outputPath) {
-  const std::string pdfPath = PdfCopyPath(outputPath);
-  const word::DocxWord::OlderPdf older =
-      engine.DropOlderPdf(outputPath, pdfPath, options.force, options.dataPath);
-  switch (older.outcome) {
-    case word::DocxWord::OlderPdf::kNone:
-      break;
-    case word::DocxWord::OlderPdf::kRemoved:
-      return "\n" +
-             Tr("the older PDF copy %1 is removed: it is not a copy of this document", {pdfPath});
-    case word::DocxWord::OlderPdf::kKept:
-      return "\n" + Tr("%1 is not a PDF copy of this document; it is kept, as --force is not "
-                       "given",
-                       {pdfPath});
-    case word::DocxWord::OlderPdf::kNotRemoved:
-      return "\n" + Tr("the older PDF copy %1 cannot be removed: %2; it is not a copy of this "
-                       "document",
-                       {pdfPath, older.why});
-  }
-  return {};
+// The line that names an older PDF copy beside the document of which no copy is made, after
+// the message's other lines; empty when there is none.
+std::string OlderPdfCopyLine(const RunFiles& files, const Options& options) {
+  const std::string line = DropOlderPdfCopy(files, options.force);
+  return line.empty() ? line : "\n" + line;
 }
 
 // The PDF copy of the document just saved, after a fill that ended well; when it is not made,
 // the status says why (3: no LibreOffice to make it; 6: it cannot be written) and the message
 // that the filled document is written all the same.
 void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options& options,
-                 const std::string& outputPath) {
-  const std::string pdfPath = PdfCopyPath(outputPath);
+                 const RunFiles& files) {
   try {
-    engine.SavePdf(outputPath, pdfPath, options.force, options.dataPath);
+    RefusePdfCopyOverInputs(files);
+    engine.SavePdf(files.output, files.pdfCopy, options.force);
   } catch (const std::exception& e) {
     RunOutcome& run = finished.outcome;
     run.status = layouts::CausedBy<word::DocxWord::NoPdfMaker>(e) ? kExitTemplate : kExitOutput;
     run.message = OutputFailure(e) + "\n" + finished.notice;
     // An existing copy that is not replaced is named as such already.
     if (!layouts::CausedBy<word::DocxWord::OutputExists>(e)) {
-      run.message += OlderPdfCopy(engine, options, outputPath);
+      run.message += OlderPdfCopyLine(files, options);
     }
     finished.notice.clear();
     return;
   }
-  finished.notice += "\n" + Tr("its PDF/A copy is %1", {pdfPath});
+  finished.notice += "\n" + Tr("its PDF/A copy is %1", {files.pdfCopy});
 }
 
 // The message of a failure with the way out that it calls for: Word for a legacy template that
@@ -172,7 +154,7 @@ Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePa
 }
 
 Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options,
-                    const std::string& outputPath) {
+                    const RunFiles& files) {
   Finished finished{std::move(outcome), {}, {}};
   RunOutcome& run = finished.outcome;
   // An office is sent the last of the fill now: a failure there is the fill's own.
@@ -190,11 +172,12 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
   // Without the layout started (no template, no data file) nothing is written.
   if (backend.engine == nullptr || !run.layoutRan) return finished;
   try {
-    if (backend.engine->Save(outputPath, options.force, options.dataPath).macrosDropped) {
+    RefuseInputAsOutput(files, files.output);
+    if (backend.engine->Save(files.output, options.force).macrosDropped) {
       finished.notes.push_back(
           Tr("note: the template's macros (its VBA project) are left out of %1, as a .docx "
              "holds none; --output=PATH.docm keeps them",
-             {outputPath}));
+             {files.output}));
     }
   } catch (const std::exception& e) {
     // The engine's words name the output and say that it is not written, and why.
@@ -205,31 +188,27 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
   }
   // Without --pdf, a copy that an earlier fill left under the PDF copy's name is kept, but it
   // is not one of this document and is named so, lest it be filed with it.
-  if (!options.pdf &&
-      backend.engine->DropOlderPdf(outputPath, PdfCopyPath(outputPath), false, options.dataPath)
-              .outcome == word::DocxWord::OlderPdf::kKept) {
-    finished.notes.push_back(
-        Tr("note: %1 is an older PDF copy, not one of this document; it is "
-           "kept, as --pdf is not given",
-           {PdfCopyPath(outputPath)}));
+  if (!options.pdf) {
+    if (std::string note = OlderPdfCopyNote(files); !note.empty()) {
+      finished.notes.push_back(std::move(note));
+    }
   }
   if (run.status == kExitFilled) {
-    finished.notice = Tr("the filled document is %1", {outputPath});
+    finished.notice = Tr("the filled document is %1", {files.output});
   } else {
-    run.message += "\n" + Tr("the document as filled up to there is written to %1", {outputPath});
+    run.message += "\n" + Tr("the document as filled up to there is written to %1", {files.output});
     if (options.pdf) {
       run.message += "\n" + Tr("no PDF copy is made of a fill that stopped") +
-                     OlderPdfCopy(*backend.engine, options, outputPath);
+                     OlderPdfCopyLine(files, options);
     }
     return finished;
   }
-  if (options.pdf) SavePdfCopy(*backend.engine, finished, options, outputPath);
+  if (options.pdf) SavePdfCopy(*backend.engine, finished, options, files);
   return finished;
 }
 
-CheckResult RunCheck(const Program& program, const Options& options,
-                     const text::CodePage& dataCodePage, const text::CodePage& fileNameCodePage,
-                     layouts::Today today) {
+CheckResult RunCheck(const Program& program, const Options& options, const RunFiles& files,
+                     const text::CodePage& dataCodePage, layouts::Today today) {
   CheckResult result;
   if (options.engine == Engine::kTrace || options.engine == Engine::kWriter) {
     result.status = kExitUsage;
@@ -239,9 +218,9 @@ CheckResult RunCheck(const Program& program, const Options& options,
     return result;
   }
   word::FillReport report;
-  word::CheckWord check(fileNameCodePage, report, EngineLimits());
-  RunEnvironment env{check, dataCodePage, fileNameCodePage, [] {}, std::move(today), &report};
-  const RunOutcome outcome = Word1Click(program, {options.dataPath, options.optionFlag}, env);
+  word::CheckWord check(files.fileNameCodePage, report, EngineLimits());
+  RunEnvironment env{check, dataCodePage, [] {}, std::move(today), &report};
+  const RunOutcome outcome = Word1Click(program, {files, options.optionFlag}, env);
   // A data file that fails once the fill reads it is where the fill stops: what was found
   // before stays in the report.
   if (outcome.status == kExitTemplate || (outcome.status == kExitDataFile && !outcome.layoutRan)) {
@@ -249,8 +228,7 @@ CheckResult RunCheck(const Program& program, const Options& options,
     result.failure = outcome.message;
     return result;
   }
-  const std::string templatePath = TemplatePath(options.dataPath, fileNameCodePage);
-  result.report = CheckFindingLines(report, outcome, {dataCodePage, fileNameCodePage});
+  result.report = CheckFindingLines(report, outcome, {dataCodePage, files.fileNameCodePage});
   // Each finding but a particular's is a value without its place; a note is no finding.
   const size_t notes = report.Count(word::FillReport::Kind::kParticularNote);
   const bool everyValuePlaced =
@@ -261,19 +239,17 @@ CheckResult RunCheck(const Program& program, const Options& options,
   if (outcome.status == kExitDataFile && report.Count(word::FillReport::Kind::kRefused) == 0) {
     result.status = kExitDataFile;
   }
-  result.report.push_back(CheckVerdict(report, everyValuePlaced, options.dataPath, templatePath));
+  result.report.push_back(CheckVerdict(report, everyValuePlaced, files.data, files.templ));
   return result;
 }
 
 Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcome,
-                        const Options& options, const text::CodePage& dataCodePage,
-                        const text::CodePage& fileNameCodePage) {
-  const ReportText text{dataCodePage, fileNameCodePage};
-  Unplaced unplaced{UnplacedValueLines(report, text, options.dataPath,
-                                       TemplatePath(options.dataPath, fileNameCodePage)),
-                    outcome.status};
+                        const Options& options, const RunFiles& files,
+                        const text::CodePage& dataCodePage) {
+  const ReportText text{dataCodePage, files.fileNameCodePage};
+  Unplaced unplaced{UnplacedValueLines(report, text, files.data, files.templ), outcome.status};
   // The particulars that fail their checks, written as given, are told beside them.
-  const std::vector<std::string> particulars = ParticularLines(report, text, options.dataPath);
+  const std::vector<std::string> particulars = ParticularLines(report, text, files.data);
   unplaced.lines.insert(unplaced.lines.end(), particulars.begin(), particulars.end());
   // With --strict a fill that left values without a place ends with a status of its own.
   if (unplaced.status == kExitFilled && options.strict && !unplaced.lines.empty()) {

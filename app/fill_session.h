@@ -10,6 +10,7 @@
 
 #include "app/batch_run.h"
 #include "app/command_line.h"
+#include "app/run_files.h"
 #include "text/code_page.h"
 #include "word/fill_report.h"
 #include "word/word_connection.h"
@@ -36,16 +37,18 @@ struct Backend {
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage);
 
 // What a front does with a run after Word1Click: sends an office the last of the fill, saves
-// the embedded engine's document (also after a failure inside the fill, as Word would still
-// show it) and adds the option that a failure calls for. outcome.message then holds one line
-// for each failure; notice says where the document went, notes what it left out.
+// the embedded engine's document to the run's output (also after a failure inside the fill, as
+// Word would still show it), and its PDF copy with --pdf, never over the run's inputs; names an
+// older PDF copy beside it; and adds the option that a failure calls for. outcome.message then
+// holds one line for each failure; notice says where the document went, notes what it left
+// out.
 struct Finished {
   RunOutcome outcome;
   std::string notice;
   std::vector<std::string> notes;  // for standard error: what the written document left out
 };
 Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options,
-                    const std::string& outputPath);
+                    const RunFiles& files);
 
 // A checking run (--check): the fill on the engine's own copy of the template, which is never
 // written, and no Word is started. report holds what the fill would not put in place, one a
@@ -59,9 +62,8 @@ struct CheckResult {
   std::vector<std::string> report;
   std::string failure;
 };
-CheckResult RunCheck(const Program& program, const Options& options,
-                     const text::CodePage& dataCodePage, const text::CodePage& fileNameCodePage,
-                     layouts::Today today);
+CheckResult RunCheck(const Program& program, const Options& options, const RunFiles& files,
+                     const text::CodePage& dataCodePage, layouts::Today today);
 
 // The lines that report the values without a place and the particulars that fail their checks,
 // and the status that --strict makes of them; then the notes on particulars that pass, which
@@ -71,7 +73,7 @@ struct Unplaced {
   int status;
 };
 Unplaced ReportUnplaced(const word::FillReport& report, const RunOutcome& outcome,
-                        const Options& options, const text::CodePage& dataCodePage,
-                        const text::CodePage& fileNameCodePage);
+                        const Options& options, const RunFiles& files,
+                        const text::CodePage& dataCodePage);
 
 }  // namespace app

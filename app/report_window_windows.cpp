@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 
 namespace app {
 namespace {
@@ -23,12 +23,6 @@ LRESULT CALLBACK ReportProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool Reaches(DWORD which) {
-  const HANDLE handle = GetStdHandle(which);
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-         GetFileType(handle) != FILE_TYPE_UNKNOWN;
-}
-
 // The edit control takes CR LF between lines.
 std::string WithCrLf(const std::string& text) {
   std::string out;
@@ -40,14 +34,6 @@ std::string WithCrLf(const std::string& text) {
 }
 
 }  // namespace
-
-bool HasStandardOutput() {
-  if (Reaches(STD_OUTPUT_HANDLE)) return true;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-  std::freopen("CONOUT$", "w", stdout);
-  std::freopen("CONOUT$", "w", stderr);
-  return true;
-}
 
 void ShowReportWindow(const std::string& title, const std::string& text) {
   const HINSTANCE instance = GetModuleHandleA(nullptr);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/exit_status.h"
@@ -13,6 +14,7 @@
 #include "app/short_date.h"
 #include "app/usage.h"
 #include "i18n/translation.h"
+#include "system/standard_streams_windows.h"
 
 namespace app {
 namespace {
@@ -70,21 +72,16 @@ class ComApartment {
 // The main window and what a run needs; the Word connection lives as long as the window.
 class Form1 {
  public:
-  // The backend's document, when it is the embedded engine's, is written to outputPath after
-  // each run that started the layout.
-  Form1(const Program& program, const Options& options, Backend& backend,
-        const text::CodePage& codePage, const text::CodePage& ansi, std::string outputPath)
+  // The backend's document, when it is the embedded engine's, is written to the run's output
+  // after each run that started the layout.
+  Form1(const Program& program, const Options& options, const RunFiles& files, Backend& backend,
+        const text::CodePage& codePage)
       : program_(program),
         options_(options),
-        request_{options.dataPath, options.optionFlag},
+        request_{files, options.optionFlag},
         backend_(backend),
-        outputPath_(std::move(outputPath)),
-        env_{*backend.word,
-             codePage,
-             ansi,
-             [this] { ProcessMessages(); },
-             [&codePage] { return TodayShortDate(codePage); },
-             &report_} {}
+        env_{*backend.word, codePage, [this] { ProcessMessages(); },
+             [&codePage] { return TodayShortDate(codePage); }, &report_} {}
 
   // Creates the window, hidden, with its button Word1.
   bool Create() {
@@ -137,19 +134,13 @@ class Form1 {
     running_ = true;
     report_ = {};
     Finished finished =
-        FinishFill(backend_, app::Word1Click(program_, request_, env_), options_, outputPath_);
-    if (!finished.notice.empty())
-      std::cout << program_.name << ": " << finished.notice << std::endl;
-    for (const std::string& note : finished.notes)
-      std::cerr << program_.name << ": " << note << "\n";
-    if (const std::string note = CodePageNote(options_); !note.empty())
-      std::cerr << program_.name << ": " << note << "\n";
-    // The values that found no place go to standard error (there is no console to show them).
+        FinishFill(backend_, app::Word1Click(program_, request_, env_), options_, request_.files);
+    std::vector<std::string> lines = finished.notes;
+    if (std::string note = CodePageNote(options_); !note.empty()) lines.push_back(std::move(note));
     const Unplaced unplaced =
-        ReportUnplaced(report_, finished.outcome, options_, env_.codePage, env_.fileNameCodePage);
-    for (const std::string& line : unplaced.lines)
-      std::cerr << program_.name << ": " << line << "\n";
-    std::cerr.flush();
+        ReportUnplaced(report_, finished.outcome, options_, request_.files, env_.codePage);
+    lines.insert(lines.end(), unplaced.lines.begin(), unplaced.lines.end());
+    Tell(finished.notice, lines);
     RunOutcome outcome = std::move(finished.outcome);
     outcome.status = unplaced.status;
     running_ = false;
@@ -158,6 +149,22 @@ class Form1 {
       ShowErrorBox(window_, outcome.message);
     }
     return outcome;
+  }
+
+  // What the fill tells besides a failure: where the document went, on standard output; the
+  // notes and the values that found no place, on standard error. A program started without a
+  // console, whose streams nobody reads, shows them in the report window when there are any.
+  void Tell(const std::string& notice, const std::vector<std::string>& lines) const {
+    if (sys::ConnectStandardStreams()) {
+      if (!notice.empty()) std::cout << program_.name << ": " << notice << std::endl;
+      for (const std::string& line : lines) std::cerr << program_.name << ": " << line << "\n";
+      std::cerr.flush();
+      return;
+    }
+    if (lines.empty()) return;
+    std::string text = notice.empty() ? std::string() : notice + "\n";
+    for (const std::string& line : lines) text += line + "\n";
+    ShowReportWindow(ApplicationTitle(), text);
   }
 
   // Handles every waiting message and returns. A quit request met here is kept for the loop.
@@ -207,7 +214,6 @@ class Form1 {
   const Options& options_;
   RunRequest request_;
   Backend& backend_;
-  std::string outputPath_;
   word::FillReport report_;
   RunEnvironment env_;
   HWND window_ = nullptr;
@@ -220,15 +226,16 @@ class Form1 {
 // A checking run: the engine reads the template and Word is not started. The report goes to
 // standard output and the failure to standard error when they reach someone; a program started
 // from Explorer shows either in a window of its own.
-int RunCheckFront(const Program& program, const Options& options, const text::CodePage& codePage) {
-  const CheckResult check = RunCheck(program, options, codePage, text::LocaleCodePage(),
-                                     [&codePage] { return TodayShortDate(codePage); });
+int RunCheckFront(const Program& program, const Options& options, const RunFiles& files,
+                  const text::CodePage& codePage) {
+  const CheckResult check =
+      RunCheck(program, options, files, codePage, [&codePage] { return TodayShortDate(codePage); });
   std::string text;
   for (const std::string& line : check.report) text += line + "\n";
   if (!check.failure.empty()) text = ApplicationTitle() + ": " + check.failure + "\n";
   std::string note = CodePageNote(options);
   if (!note.empty()) note = ApplicationTitle() + ": " + note + "\n";
-  if (HasStandardOutput()) {
+  if (sys::ConnectStandardStreams()) {
     std::cerr << note << std::flush;
     (check.failure.empty() ? std::cout : std::cerr) << text << std::flush;
   } else {
@@ -241,6 +248,8 @@ int RunCheckFront(const Program& program, const Options& options, const text::Co
 
 int RunWindowsFront(const Program& program) {
   i18n::UseUserLanguage();
+  // Before anything is written: a console is written in UTF-16.
+  sys::ConnectStandardStreams();
   ComApartment apartment;
   // The command line, the file names and the messages are in the ANSI code page; the data file
   // is too unless --codepage names its own.
@@ -270,7 +279,8 @@ int RunWindowsFront(const Program& program) {
     MessageBoxA(nullptr, text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONINFORMATION);
     return kExitFilled;
   }
-  if (options.check) return RunCheckFront(program, options, *codePage);
+  const RunFiles files = MakeRunFiles(options, ansi);
+  if (options.check) return RunCheckFront(program, options, files, *codePage);
   if (!apartment.Ok()) {
     ShowErrorBox(nullptr, Tr("COM cannot be initialised for the main thread"));
     return kExitTemplate;
@@ -278,9 +288,7 @@ int RunWindowsFront(const Program& program) {
 
   int status = kExitFilled;
   {
-    Form1 form(
-        program, options, backend, *codePage, ansi,
-        options.outputPath.value_or(FilledDocumentPath(TemplatePath(options.dataPath, ansi))));
+    Form1 form(program, options, files, backend, *codePage);
     if (!form.Create()) {
       ShowErrorBox(nullptr, Tr("the main window cannot be created"));
       return kExitTemplate;

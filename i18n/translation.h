@@ -16,6 +16,13 @@ namespace i18n {
 // every message is English.
 void UseUserLanguage();
 
+#ifndef _WIN32
+// The character set of the locale's character types, in which the programs write every text
+// (POSIX): the plain C locale's is taken as UTF-8, as current systems name their files. The
+// catalog is given in it too, whatever language the locale's messages name.
+std::string LocaleCharset();
+#endif
+
 // The message in the chosen language, in the program's character set (the locale's on POSIX,
 // the ANSI code page on Windows); the English text when the catalog lacks it.
 std::string Tr(const char* english);

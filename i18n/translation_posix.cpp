@@ -1,3 +1,4 @@
+#include <langinfo.h>
 #include <libintl.h>
 
 #include <filesystem>
@@ -37,6 +38,14 @@ void UseUserLanguage() {
   const fs::path beside = program.parent_path() / "share" / "locale";
   const fs::path installed = program.parent_path().parent_path() / "share" / "locale";
   bindtextdomain(kDomain, (HoldsCatalogs(beside) ? beside : installed).c_str());
+  // Without it the catalog follows the character types alone: with only LC_MESSAGES Russian,
+  // the C locale's ASCII would make it transliterate beside data quoted in UTF-8.
+  bind_textdomain_codeset(kDomain, LocaleCharset().c_str());
+}
+
+std::string LocaleCharset() {
+  const std::string charset = nl_langinfo(CODESET);
+  return charset == "ANSI_X3.4-1968" ? "UTF-8" : charset;
 }
 
 std::string Tr(const char* english) {

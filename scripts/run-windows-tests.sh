@@ -9,7 +9,8 @@ bash scripts/build-windows.sh
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-bash scripts/apt-install.sh wine64 wine xvfb xauth xdotool imagemagick locales unzip
+# script (bsdutils) gives the console cases a terminal.
+bash scripts/apt-install.sh wine64 wine xvfb xauth xdotool imagemagick locales unzip bsdutils
 # Wine takes the ANSI code page from the locale: ru_RU.UTF-8 gives 1251, en_US.UTF-8 (an English
 # Windows) 1252.
 for name in ru_RU en_US; do

@@ -17,6 +17,7 @@ struct Leftovers {
   std::mutex mutex;
   std::vector<std::string> paths;
   std::vector<int> groups;
+  std::vector<std::ostream*> lines;
 };
 
 Leftovers& TheLeftovers() {
@@ -58,6 +59,23 @@ InterruptCleanupGroup::~InterruptCleanupGroup() {
   Erase(leftovers.groups, processGroup_);
 }
 
+InterruptCleanupLine::InterruptCleanupLine(std::ostream& out) : out_(out) {
+  Leftovers& leftovers = TheLeftovers();
+  const std::lock_guard lock(leftovers.mutex);
+  leftovers.lines.push_back(&out_);
+}
+
+InterruptCleanupLine::~InterruptCleanupLine() {
+  Leftovers& leftovers = TheLeftovers();
+  const std::lock_guard lock(leftovers.mutex);
+  Erase(leftovers.lines, &out_);
+}
+
+void InterruptCleanupLine::Write(const std::string& text) {
+  const std::lock_guard lock(TheLeftovers().mutex);
+  out_ << text << std::flush;
+}
+
 void CleanUpInterruptedRun() {
   Leftovers& leftovers = TheLeftovers();
   // Held to the end: the run cannot start or finish a step meanwhile.
@@ -69,6 +87,7 @@ void CleanUpInterruptedRun() {
     ::waitpid(group, &status, 0);  // the group's leader, our child
   }
 #endif
+  for (std::ostream* line : leftovers.lines) *line << "\n" << std::flush;
   for (const std::string& path : leftovers.paths) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);

@@ -1,10 +1,11 @@
 // What a run leaves behind while it works, for a run that a signal ends: temporary files and
-// folders it has made and the process groups it has started. The front, on SIGINT, SIGTERM or
-// SIGHUP, calls CleanUpInterruptedRun before it exits, so an interrupted run leaves no
-// temporary output, no conversion folder and no office behind.
+// folders it has made, the process groups it has started and a line it has begun on a terminal. The
+// front, on SIGINT, SIGTERM or SIGHUP, calls CleanUpInterruptedRun before it exits, so an
+// interrupted run leaves no temporary output, no conversion folder and no office behind.
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace sys {
@@ -39,8 +40,24 @@ class InterruptCleanupGroup {
   int processGroup_;
 };
 
-// Kills every listed process group, then removes every listed path. Called from the thread
-// that receives the signal, never from a signal handler.
+// A line that a run has begun on a terminal and not yet ended: CleanUpInterruptedRun ends it
+// with a line break, so that the shell's prompt does not land on it. What the run writes on the
+// line goes through Write, never at the same time as the cleanup.
+class InterruptCleanupLine {
+ public:
+  explicit InterruptCleanupLine(std::ostream& out);
+  ~InterruptCleanupLine();
+  InterruptCleanupLine(const InterruptCleanupLine&) = delete;
+  InterruptCleanupLine& operator=(const InterruptCleanupLine&) = delete;
+
+  void Write(const std::string& text);
+
+ private:
+  std::ostream& out_;
+};
+
+// Kills every listed process group, ends every listed line, then removes every listed path. Called
+// from the thread that receives the signal, never from a signal handler.
 void CleanUpInterruptedRun();
 
 // POSIX: SIGINT, SIGTERM and SIGHUP are taken from here on by a thread of their own instead of

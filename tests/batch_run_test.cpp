@@ -18,10 +18,12 @@ const app::Program kFlat{"flatfill", &layouts::flat::FillFlatDocument, true};
 
 app::RunOutcome Click(RecordingWord& word, const app::Program& program, const std::string& dataPath,
                       const std::string& flag = "") {
-  app::RunEnvironment env{word, testing_support::Windows1251(), testing_support::Windows1251(),
-                          [&word] { word.ProcessMessages(); },
+  app::RunEnvironment env{word, testing_support::Windows1251(), [&word] { word.ProcessMessages(); },
                           [] { return std::string("01.01.2027"); }};
-  return app::Word1Click(program, {dataPath, flag}, env);
+  app::Options options;
+  options.dataPath = dataPath;
+  return app::Word1Click(program,
+                         {app::MakeRunFiles(options, testing_support::Windows1251()), flag}, env);
 }
 
 TEST(BatchRun, StepsBeforeTheLayout) {

@@ -299,21 +299,36 @@ TEST(DocxFront, AnOlderPdfCopyNeverPassesForTheNewDocuments) {
   }
 }
 
-TEST(DocxFront, TheDataFileIsNeverTheOutput) {
+// Neither the template nor the data file is ever the output, under its own name or another.
+TEST(DocxFront, TheTemplateAndTheDataFileAreNeverTheOutput) {
   Folder folder(ObjectTemplate(true));
   const std::string dataBytes = testing_support::ReadFileBytes(folder.data.Path());
+  const std::string templateBytes = testing_support::ReadFileBytes(folder.Path("obj.doc"));
   fs::create_symlink(folder.data.Path(), folder.Path("link.txt"));
   fs::create_hard_link(folder.data.Path(), folder.Path("hard.txt"));
-  for (const char* name : {"obj.txt", "link.txt", "hard.txt"}) {
+  fs::create_symlink(folder.Path("obj.doc"), folder.Path("template-link.docx"));
+  const std::string data = "is the data file itself; the data file is never written";
+  const std::string templ = "is the template itself; the template is never written";
+  const struct {
+    const char* name;
+    const std::string& refusal;
+  } cases[] = {{"obj.txt", data},
+               {"link.txt", data},
+               {"hard.txt", data},
+               {"obj.doc", templ},
+               {"template-link.docx", templ}};
+  for (const auto& [name, refusal] : cases) {
     for (const bool force : {false, true}) {
       std::vector<std::string> options = {"--output=" + folder.Path(name).string()};
       if (force) options.push_back("--force");
       const FrontRun run = folder.Fill(options);
       EXPECT_EQ(run.status, app::kExitOutput) << name << force;
-      EXPECT_NE(run.err.find("is the data file itself; the data file is never written"),
+      EXPECT_NE(run.err.find("the output " + folder.Path(name).string() + " " + refusal),
                 std::string::npos)
           << name << force << ": " << run.err;
       EXPECT_EQ(testing_support::ReadFileBytes(folder.data.Path()), dataBytes) << name << force;
+      EXPECT_EQ(testing_support::ReadFileBytes(folder.Path("obj.doc")), templateBytes)
+          << name << force;
     }
   }
 }

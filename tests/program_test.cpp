@@ -22,27 +22,7 @@ namespace {
 
 using testing_support::RunProgram;
 
-// Starts a program with the signals at their defaults, whatever the test runner ignores.
-pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::string> env = {}) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(),
-                                  env.empty() ? environ : envp.data());
-  posix_spawnattr_destroy(&attributes);
-  return spawned == 0 ? pid : -1;
-}
+using testing_support::StartWithDefaultSignals;
 
 TEST(Programs, HelpVersionAndUsageErrors) {
   const testing_support::ProcessResult help = RunProgram(HOUSEFILL, {"--help"});
@@ -265,6 +245,64 @@ TEST(Programs, ADocumentGivenForTheDataFileIsRefused) {
   }
 }
 
+// A document given for the data file is refused before any template is opened: where the
+// template that its name leads to is missing (plan.docx leads to plan.ddoc), and where it is a
+// legacy one that LibreOffice would convert first (a stand-in soffice that must never start).
+// The data file to give instead is the document's name with .txt.
+TEST(Programs, ADocumentForTheDataFileIsRefusedBeforeAnyTemplateIsOpened) {
+  testing_support::TempFolder tools;
+  const std::filesystem::path started = tools.Path() / "soffice-started";
+  testing_support::WriteFileBytes(tools.Path() / "soffice",
+                                  "#!/bin/sh\n: > '" + started.string() + "'\n");
+  std::filesystem::permissions(tools.Path() / "soffice", std::filesystem::perms::owner_all);
+  const testing_support::ScopedEnv path("PATH", tools.Path().string() + ":/usr/bin:/bin");
+  const std::string rule =
+      " (the template's path is the data file's path less its last three characters, followed "
+      "by \"doc\")\n";
+  const std::string zip = "PK\x03\x04 the rest of a package";
+  const struct {
+    const char* given;    // the data file given
+    std::string bytes;    // its bytes
+    bool legacyTemplate;  // plan.doc beside it is a Word 97-2003 document
+    const char* message;  // after "housefill: " and the folder
+  } cases[] = {
+      {"plan.docx", zip, false,
+       "the data file @plan.docx is a ZIP package (such as a .docx document), not a text file: "
+       "give the data file @plan.txt"},
+      {"plan.filled.docx", zip, false,
+       "the data file @plan.filled.docx is a ZIP package (such as a .docx document), not a text "
+       "file: give the data file @plan.txt"},
+      {"plan.txt", "{\\rtf1 a document", true,
+       "the data file @plan.txt is an RTF document, not a text file: give the data file of the "
+       "template @plan.doc"},
+  };
+  for (const auto& c : cases) {
+    for (const bool check : {false, true}) {
+      const std::string where = std::string(c.given) + (check ? ", --check" : "");
+      testing_support::TempFolder folder;
+      const testing_support::ScopedEnv cache("XDG_CACHE_HOME", (folder.Path() / "cache").string());
+      const std::string at = folder.Path().string() + "/";
+      testing_support::WriteFileBytes(at + c.given, c.bytes);
+      if (c.legacyTemplate) {
+        testing_support::WriteFileBytes(at + "plan.doc",
+                                        testing_support::CompoundFileBytes({"WordDocument"}));
+      }
+      const std::vector<std::string> before = testing_support::FileNamesIn(folder.Path());
+      std::vector<std::string> args = {at + c.given, "1"};
+      if (check) args.insert(args.begin(), "--check");
+      const testing_support::ProcessResult r = RunProgram(HOUSEFILL, args);
+      std::string message = c.message;
+      for (size_t i = message.find('@'); i != std::string::npos; i = message.find('@', i)) {
+        message.replace(i, 1, at);
+      }
+      EXPECT_EQ(r.status, 4) << where << ": " << r.err;
+      EXPECT_EQ(r.err, "housefill: " + message + rule) << where;
+      EXPECT_EQ(testing_support::FileNamesIn(folder.Path()), before) << where;
+      EXPECT_FALSE(std::filesystem::exists(started)) << where << ": LibreOffice was started";
+    }
+  }
+}
+
 // An output that names a folder is refused as such, with or without --force, and the folder is
 // left as it was.
 TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
@@ -367,7 +405,8 @@ TEST(Programs, AnInterruptedRunLeavesNothingBehind) {
       ASSERT_EQ(::waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-      EXPECT_EQ(::kill(std::stoi(officePid), 0), -1) << "the office still runs";
+      EXPECT_FALSE(testing_support::RunsAfterAWhile(std::stoi(officePid)))
+          << "the office still runs";
       EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
       EXPECT_EQ(testing_support::FileNamesIn(work.Path()), c.left);
     }

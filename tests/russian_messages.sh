@@ -28,6 +28,11 @@ run() {
   status=0
   env -u LANGUAGE LC_ALL="$locale" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
 }
+# Runs a program with nothing of the locale set but the assignments before it.
+run_with_only() {
+  status=0
+  env -i PATH="$PATH" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+}
 expect() {
   local want_status=$1 stream=$2 text=$3
   [ "$status" -eq "$want_status" ] || fail "$*: status $status, not $want_status: $(cat "$work/err")"
@@ -118,6 +123,15 @@ run ru_RU.UTF-8 "$bin/housefill" --check "$work/word.txt" 1
 expect 1 out "строка 3: заполнение остановилось бы здесь: 'один' is not a valid integer value"
 run C.UTF-8 "$bin/housefill" --check "$work/word.txt" 1
 expect 1 out "line 3: the fill would stop here: 'один' is not a valid integer value"
+# Only the messages' category Russian, the character types left to C (taken as UTF-8): the
+# Russian comes in the UTF-8 of the data's text, not transliterated into ASCII.
+for only in "LC_MESSAGES=ru_RU.UTF-8" "LANG=C LC_MESSAGES=ru_RU.UTF-8"; do
+  # shellcheck disable=SC2086 # the assignments are words of their own
+  run_with_only $only "$bin/housefill" --check "$work/word.txt" 1
+  expect 1 out "строка 3: заполнение остановилось бы здесь: 'один' is not a valid integer value"
+  run_with_only $only "$bin/housefill" --force --output="$work/word-only.docx" "$work/word.txt" 1
+  expect 5 err "housefill: заполнение остановилось на строке 3 файла данных $work/word.txt: 'один' is not a valid integer value"
+done
 
 # A line that the data file's code page does not read (0x98 is undefined in Windows-1251): the
 # stop shows the line, marks the byte, and names --codepage.

@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <iconv.h>
-#include <langinfo.h>
 
 #include <cstdio>
 #include <vector>
@@ -104,10 +103,7 @@ CodePage::CodePage(CodePage&&) noexcept = default;
 CodePage& CodePage::operator=(CodePage&&) noexcept = default;
 
 const CodePage& LocaleCodePage() {
-  static const CodePage codePage = [] {
-    const std::string charset = nl_langinfo(CODESET);
-    return CodePage(charset == "ANSI_X3.4-1968" ? "UTF-8" : charset);
-  }();
+  static const CodePage codePage(i18n::LocaleCharset());
   return codePage;
 }
 

@@ -1,6 +1,5 @@
 #include "backends/docx/docx_word.h"
 
-#include <filesystem>
 #include <optional>
 
 #include "docx/opened_template.h"
@@ -10,14 +9,12 @@
 #include "docx/wordml/selection.h"
 #include "docx/wordml/table_editing.h"
 #include "i18n/translation.h"
-#include "system/same_file.h"
 #include "text/file_name.h"
 #include "text/utf16.h"
 #include "word/word_connection.h"
 
 namespace word {
 
-using sys::SameFile;
 using text::CodePage;
 using text::FileNameFromUtf16;
 using text::Utf16ToUtf8;
@@ -251,50 +248,16 @@ void DocxWord::SetCompactRows(bool enabled) {
   document_->SetCompactRowsEnabled(enabled);
 }
 
-void DocxWord::RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const {
-  if (SameFile(path, opened_->Path())) {
-    throw docx::PackageError(
-        i18n::Tr("the output %1 is the template itself; the template is never written", {path}));
-  }
-  if (SameFile(path, dataPath)) {
-    throw docx::PackageError(
-        i18n::Tr("the output %1 is the data file itself; the data file is never written", {path}));
-  }
-}
-
-DocxWord::Saved DocxWord::Save(const std::string& path, bool force,
-                               const std::string& dataPath) const {
+DocxWord::Saved DocxWord::Save(const std::string& path, bool force) const {
   if (!document_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
-  RefuseInputAsOutput(path, dataPath);
   return {opened_->Save(path, force)};
 }
 
-void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,
-                       const std::string& dataPath) const {
+void DocxWord::SavePdf(const std::string& documentPath, const std::string& pdfPath,
+                       bool force) const {
   if (!opened_) throw docx::PackageError(i18n::Tr("no document is open; nothing to save"));
-  RefuseInputAsOutput(pdfPath, dataPath);
-  if (SameFile(pdfPath, documentPath)) {
-    throw docx::PackageError(
-        i18n::Tr("the PDF copy %1 would replace the filled document itself", {pdfPath}));
-  }
   docx::SavePdfCopy(documentPath, pdfPath, force, limits_.conversionTimeLimit,
                     limits_.officeProgress);
-}
-
-DocxWord::OlderPdf DocxWord::DropOlderPdf(const std::string& documentPath,
-                                          const std::string& pdfPath, bool force,
-                                          const std::string& dataPath) const {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(pdfPath, error);
-  const bool file = std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
-  if (error || !file || SameFile(pdfPath, documentPath) || SameFile(pdfPath, dataPath) ||
-      (opened_ && SameFile(pdfPath, opened_->Path()))) {
-    return {};
-  }
-  if (!force) return {OlderPdf::kKept, {}};
-  const bool removed = std::filesystem::remove(pdfPath, error);
-  if (error) return {OlderPdf::kNotRemoved, error.message()};
-  return {removed ? OlderPdf::kRemoved : OlderPdf::kNone, {}};
 }
 
 }  // namespace word

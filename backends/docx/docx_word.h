@@ -62,29 +62,18 @@ class DocxWord : public WordConnection {
   // The template's path as the file system names it; empty before Documents.Open.
   const std::string& TemplatePath() const;
   // Writes the filled document to path, whole or not at all (a temporary file in the same
-  // folder, renamed over). An existing file is replaced only when force is set; the template
-  // and the data file (dataPath, when given) never, also under another name or through a link.
-  // The package is written as the kind of document that the name of path asks for (.docm,
-  // .dotx, .dotm; else .docx): its main part declared so, and a VBA project left out of a kind
-  // that holds none. Raises docx::PackageError.
+  // folder, renamed over). An existing file is replaced only when force is set; the caller
+  // keeps path off the files that the run reads. The package is written as the kind of document
+  // that the name of path asks for (.docm, .dotx, .dotm; else .docx): its main part declared so,
+  // and a VBA project left out of a kind that holds none. Raises docx::PackageError.
   struct Saved {
     bool macrosDropped = false;  // the template's VBA project was left out
   };
-  Saved Save(const std::string& path, bool force, const std::string& dataPath = {}) const;
+  Saved Save(const std::string& path, bool force) const;
   // Writes a PDF/A copy of the saved document at documentPath to pdfPath by the same rules,
   // made by LibreOffice within the limits' conversion time. Raises docx::PackageError
   // (NoPdfMaker when LibreOffice is missing or fails).
-  void SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force,
-               const std::string& dataPath = {}) const;
-  // After a fill that made no PDF copy of the document at documentPath: a file at pdfPath (an
-  // earlier fill's copy) is no copy of it, and is removed when force is set. The template, the
-  // data file and the document itself are never touched, whatever the names or links.
-  struct OlderPdf {
-    enum Outcome { kNone, kRemoved, kKept, kNotRemoved } outcome = kNone;
-    std::string why;  // for kNotRemoved
-  };
-  OlderPdf DropOlderPdf(const std::string& documentPath, const std::string& pdfPath, bool force,
-                        const std::string& dataPath = {}) const;
+  void SavePdf(const std::string& documentPath, const std::string& pdfPath, bool force) const;
   // The main document part as it now reads.
   std::string DocumentXml() const;
   // Off: rows added at a table's end become XML at once instead of being held compactly
@@ -98,8 +87,6 @@ class DocxWord : public WordConnection {
  private:
   template <typename Request>
   auto Answer(Request&& request);
-  // Raises docx::PackageError when path is the template or the data file.
-  void RefuseInputAsOutput(const std::string& path, const std::string& dataPath) const;
 
   const text::CodePage& fileNameCodePage_;
   docx::PackageLimits limits_;

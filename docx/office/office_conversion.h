@@ -33,20 +33,28 @@ struct OfficeWork {
   std::ostream* progress = nullptr;
 };
 
-// How long LibreOffice may take for a document whose parts, inflated, take documentBytes: the
-// base, and three times what its import and layout of a long table take, which grow with the
-// cube of the document (0.55 s of processor time times the cube of its size in MiB, measured on
-// house documents of 1,000 to 6,000 rows), so that a long document is not cut off; never more
+// How long LibreOffice may take for a document whose text (the WordprocessingML parts that it
+// lays out, inflated; see DeclaredPartSizes) takes textBytes and whose other parts (pictures,
+// embedded files) take otherBytes: the base, three times what its import and layout of a long
+// table take, which grow with the cube of the text (0.55 s of processor time times the cube of
+// its size in MiB, measured on house documents of 1,000 to 6,000 rows), so that a long
+// document is not cut off, and 1 s for each MiB of the other parts, which it only copies or
+// encodes again (three times the 0.28 s a MiB that pictures were measured to add); never more
 // than eight hours.
-std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t documentBytes);
+std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes,
+                                     uint64_t otherBytes = 0);
 
-// Runs soffice headless, with a private profile in a fresh temporary folder, without a shell,
-// on a copy of input named inputName in that folder: `soffice --convert-to convertTo`, whose
-// result is read from outputName there. The office's home, its XDG folders and its temporary
-// folder are in that folder too, so that it writes nothing elsewhere (fontconfig still finds
-// the user's own fonts). Everything temporary is removed afterwards (and by an interruption,
-// with the office's process group); a run longer than work.timeLimit is stopped. Raises
-// PackageError when the folder cannot be made or soffice cannot be started.
+// Runs soffice headless, with a private profile in a fresh run folder (see RunFolder), without
+// a shell, on a copy of input named inputName in that folder: `soffice --convert-to convertTo`,
+// whose result is read from outputName there. The office's XDG, runtime and temporary folders
+// are in that folder too, so that it writes nothing elsewhere; HOME stays the user's, and links
+// in its XDG folders lead to the user's fontconfig configuration and fonts, for fontconfig to
+// find them as it does for the user. The office's process group ends with the program however it
+// ends (see sys::ProcessStart::endsWithProgram). Everything temporary is removed afterwards (and by
+// an interruption, with the office's process group; after a SIGKILL, by the next run); a run
+// longer than work.timeLimit is stopped. Raises PackageError when the folder cannot be made
+// (the temporary folder named) or soffice cannot be started, OfficeError when its end cannot be
+// waited for.
 OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
                             const std::string& inputName, const std::string& convertTo,
                             const std::string& outputName, const OfficeWork& work);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "docx/office/office_conversion.h"
+#include "docx/office/run_folder.h"
 #include "system/interruption.h"
 #include "system/process.h"
 #include "system/program_path.h"
@@ -28,8 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file URL for a local folder: every byte outside the unreserved set is percent-encoded.
+// A file URL for a local folder, from its absolute path only (a relative one would read as a
+// host's name): every byte outside the unreserved set is percent-encoded.
 std::string FileUrl(const fs::path& folder) {
+  if (!folder.is_absolute()) {
+    throw PackageError(i18n::Tr("cannot give LibreOffice the relative path %1", {folder.string()}));
+  }
   static const char* hex = "0123456789ABCDEF";
   std::string url = "file://";
   for (unsigned char c : folder.string()) {
@@ -43,31 +48,6 @@ std::string FileUrl(const fs::path& folder) {
   }
   return url;
 }
-
-// A fresh private folder, removed with the object (and by an interrupted run).
-class TempFolder {
- public:
-  TempFolder()
-      : cleanup_([] {
-          std::string pattern = (fs::temp_directory_path() / "fill-convert-XXXXXX").string();
-          if (::mkdtemp(pattern.data()) == nullptr) {
-            throw PackageError(i18n::Tr("cannot make a temporary folder for LibreOffice"));
-          }
-          return pattern;
-        }),
-        path_(cleanup_.Path()) {}
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  sys::InterruptCleanupPath cleanup_;
-  fs::path path_;
-};
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -83,74 +63,59 @@ std::string LastLines(const std::string& log) {
   return text;
 }
 
-// The fontconfig configuration that the office reads: the system's (or the one the user
-// chose), and the user's own font folders, which its private home would hide.
-std::string FontConfiguration() {
-  const char* chosen = std::getenv("FONTCONFIG_FILE");
+// A folder of the user's own, as fontconfig finds it: the XDG variable when it is absolute (a
+// relative one is not used, as the base directory rules say), else that folder under HOME;
+// empty when neither names one.
+fs::path UserFolder(const char* variable, const char* underHome) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return value;
   const char* home = std::getenv("HOME");
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::vector<std::string> folders;
-  if (data != nullptr && data[0] == '/') {
-    folders.push_back(std::string(data) + "/fonts");
-  } else if (home != nullptr && home[0] == '/') {
-    folders.push_back(std::string(home) + "/.local/share/fonts");
-  }
-  if (home != nullptr && home[0] == '/') folders.push_back(std::string(home) + "/.fonts");
-  const auto escaped = [](const std::string& text) {
-    std::string xml;
-    for (const char c : text) {
-      if (c == '&') {
-        xml += "&amp;";
-      } else if (c == '<') {
-        xml += "&lt;";
-      } else {
-        xml += c;
-      }
-    }
-    return xml;
-  };
-  std::string conf =
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-      "<fontconfig>\n  <include ignore_missing=\"yes\">" +
-      escaped(chosen != nullptr && chosen[0] == '/' ? chosen : "/etc/fonts/fonts.conf") +
-      "</include>\n";
-  for (const std::string& folder : folders) conf += "  <dir>" + escaped(folder) + "</dir>\n";
-  return conf + "</fontconfig>\n";
+  if (home != nullptr && home[0] == '/') return fs::path(home) / underHome;
+  return {};
 }
 
-// The office's environment inside folder: its home, the XDG folders (where dconf, fontconfig's
-// cache and the like would write), its runtime and temporary folders (its lu*.tmp), so that
-// they go with the folder, also when it is killed.
-std::vector<std::string> PrivateEnvironment(const fs::path& folder) {
-  const fs::path home = folder / "home";
+// The office's environment, all in folder but HOME: its XDG folders (where dconf, the caches
+// and the like would write), its runtime and temporary folders (its lu*.tmp), so that they go
+// with the folder, also when it is killed; its profile is in the folder too
+// (-env:UserInstallation). fontconfig still reads the user's own configuration and fonts as it
+// does for the user, whatever bytes their paths hold, and no path is written into a file: HOME
+// stays the user's (~/.fonts, ~/.fonts.conf, a ~ in the user's configuration), and the private
+// XDG configuration and data folders hold links named fontconfig and fonts to the user's own.
+std::vector<std::string> OfficeEnvironment(const fs::path& folder) {
+  const fs::path config = folder / "config";
+  const fs::path data = folder / "data";
+  const fs::path cache = folder / "cache";
   const fs::path runtime = folder / "runtime";
   const fs::path tmp = folder / "tmp";
-  for (const fs::path& made : {home, home / ".config", home / ".cache", home / ".local",
-                               home / ".local" / "share", runtime, tmp}) {
-    fs::create_directory(made);
-  }
+  for (const fs::path& made : {config, data, cache, runtime, tmp}) fs::create_directory(made);
   fs::permissions(runtime, fs::perms::owner_all);
-  const fs::path fonts = folder / "fonts.conf";
-  std::ofstream(fonts) << FontConfiguration();
-  return {"HOME=" + home.string(),
-          "XDG_CONFIG_HOME=" + (home / ".config").string(),
-          "XDG_CACHE_HOME=" + (home / ".cache").string(),
-          "XDG_DATA_HOME=" + (home / ".local" / "share").string(),
-          "XDG_RUNTIME_DIR=" + runtime.string(),
-          "TMPDIR=" + tmp.string(),
-          "FONTCONFIG_FILE=" + fonts.string()};
+  const std::pair<fs::path, fs::path> links[] = {
+      {config / "fontconfig", UserFolder("XDG_CONFIG_HOME", ".config") / "fontconfig"},
+      {data / "fonts", UserFolder("XDG_DATA_HOME", ".local/share") / "fonts"},
+  };
+  for (const auto& [link, user] : links) {
+    std::error_code ignored;
+    if (user.is_absolute() && fs::is_directory(user, ignored)) {
+      fs::create_directory_symlink(user, link, ignored);
+    }
+  }
+  return {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(),
+          "XDG_CACHE_HOME=" + cache.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+          "TMPDIR=" + tmp.string()};
 }
 
-// Runs the argument vector in a process group of its own, with the environment of folder,
-// output to log; the exit status, or -1 when the time limit ran out and the group was stopped.
-// While it runs, work.progress shows what it does and for how long.
+// Runs the argument vector in a process group of its own that ends with the program, with the
+// environment of folder, output to log; the exit status, or -1 when the time limit ran out and
+// the group was stopped. While it runs, work.progress shows what it does and for how long.
+// Raises OfficeError when its end cannot be waited for.
 int Run(const std::vector<std::string>& args, const fs::path& log, const fs::path& folder,
         const OfficeWork& work) {
   sys::ProcessStart start;
   start.arguments = args;
   start.outputPath = log.string();
   start.unblockSignals = true;
-  start.environment = PrivateEnvironment(folder);
+  start.endsWithProgram = true;
+  start.environment = OfficeEnvironment(folder);
   pid_t pid = 0;
   const sys::InterruptCleanupGroup office([&] {
     const int spawned = sys::StartProcess(start, pid);
@@ -174,7 +139,13 @@ int Run(const std::vector<std::string>& args, const fs::path& log, const fs::pat
       progress.End(shown());
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    if (done < 0 && errno != EINTR) return 127;
+    if (done < 0 && errno != EINTR) {
+      const int failure = errno;
+      ::kill(-pid, SIGKILL);
+      throw OfficeError(
+          i18n::Tr("the end of LibreOffice's run cannot be waited for (%1); it was stopped",
+                   {std::strerror(failure)}));
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::kill(-pid, SIGKILL);
       ::waitpid(pid, &status, 0);
@@ -192,11 +163,15 @@ std::string FindOffice() {
   return sys::FindOnPath("soffice");
 }
 
-std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t documentBytes) {
+std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes,
+                                     uint64_t otherBytes) {
   constexpr double kSecondsPerCubicMiB = 3 * 0.55;
+  constexpr double kSecondsPerOtherMiB = 1;
   constexpr double kLongest = 8 * 3600;
-  const double mib = static_cast<double>(documentBytes) / (1 << 20);
-  const double allowance = std::min(kSecondsPerCubicMiB * mib * mib * mib, kLongest);
+  const double mib = static_cast<double>(textBytes) / (1 << 20);
+  const double other = static_cast<double>(otherBytes) / (1 << 20);
+  const double allowance =
+      std::min(kSecondsPerCubicMiB * mib * mib * mib + kSecondsPerOtherMiB * other, kLongest);
   return std::min(base + std::chrono::seconds(static_cast<int64_t>(allowance)),
                   std::chrono::seconds(static_cast<int64_t>(kLongest)));
 }
@@ -204,7 +179,7 @@ std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t documen
 OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
                             const std::string& inputName, const std::string& convertTo,
                             const std::string& outputName, const OfficeWork& work) {
-  TempFolder temp;
+  const RunFolder temp;
   const fs::path inputPath = temp.Path() / inputName;
   const fs::path output = temp.Path() / "out";
   const fs::path profile = temp.Path() / "profile";
@@ -235,7 +210,7 @@ OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
 }
 
 std::string OfficeVersionText(const std::string& soffice, std::chrono::seconds timeLimit) {
-  TempFolder temp;
+  const RunFolder temp;
   const fs::path log = temp.Path() / "version.log";
   if (Run({soffice, "--version"}, log, temp.Path(), {{}, timeLimit, nullptr}) != 0) return {};
   // The line that names the product; anything else it prints (a warning) may vary.

@@ -35,11 +35,17 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
   }
   const std::string document((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
+  const DeclaredSizes sizes = DeclaredPartSizes(document);
   const OfficeWork work{Tr("making the PDF/A copy with LibreOffice"),
-                        OfficeTimeLimit(timeLimit, DeclaredPartsSize(document)), progress};
+                        OfficeTimeLimit(timeLimit, sizes.text, sizes.other), progress};
   sys::WriteFileWhole(pdfPath, force, [&](const std::string& temporary) {
-    const OfficeRun run =
-        ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", work);
+    OfficeRun run;
+    try {
+      run = ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", work);
+    } catch (const PackageError& e) {
+      // What failed around LibreOffice, told with the copy it was for.
+      throw OfficeError(Tr("the PDF copy %1 is not made: %2", {pdfPath, e.what()}));
+    }
     if (run.timedOut) {
       throw OfficeError(
           Tr("LibreOffice could not make the PDF copy %1: it did not finish within "

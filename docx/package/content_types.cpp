@@ -81,9 +81,7 @@ struct ContentTypes {
   }
 };
 
-void ReadContentTypes(ContentTypes& types, const Package& package, ModelBudget& budget) {
-  types.xml = package.ReadPart(kContentTypesPart);
-  Parse(types.dom, types.xml, kContentTypesPart, package, budget);
+void IndexContentTypes(ContentTypes& types) {
   types.root = types.dom.document_element();
   for (pugi::xml_node entry : types.root.children()) {
     if (LocalName(entry) == "Override") {
@@ -94,6 +92,11 @@ void ReadContentTypes(ContentTypes& types, const Package& package, ModelBudget& 
       types.defaults.emplace(FoldPartName(entry.attribute("Extension").value()), entry);
     }
   }
+}
+void ReadContentTypes(ContentTypes& types, const Package& package, ModelBudget& budget) {
+  types.xml = package.ReadPart(kContentTypesPart);
+  Parse(types.dom, types.xml, kContentTypesPart, package, budget);
+  IndexContentTypes(types);
 }
 
 // The main part declared as the kind asks; whether its declaration changed.
@@ -181,6 +184,26 @@ std::optional<std::string> RelationshipsWithout(const std::set<std::string>& dro
 }
 
 }  // namespace
+
+bool IsWordprocessingType(std::string_view type) {
+  // The macro-enabled main parts are Word's own types.
+  return type.starts_with("application/vnd.openxmlformats-officedocument.wordprocessingml.") ||
+         (type.starts_with("application/vnd.ms-word.") && type.ends_with(".main+xml"));
+}
+
+std::vector<std::string> DeclaredTypes(std::string contentTypesXml,
+                                       const std::vector<std::string>& partNames) {
+  ContentTypes types;
+  std::vector<std::string> declared(partNames.size());
+  if (!types.dom.load_buffer_inplace(contentTypesXml.data(), contentTypesXml.size())) {
+    return declared;
+  }
+  IndexContentTypes(types);
+  for (size_t i = 0; i < partNames.size(); ++i) {
+    declared[i] = types.TypeOf(FoldPartName(partNames[i]));
+  }
+  return declared;
+}
 
 DocumentKind KindForName(std::string_view path) {
   const std::string extension = ExtensionOf(path);

@@ -7,12 +7,24 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "docx/package/package.h"
 
 namespace docx {
 
 enum class DocumentKind { kDocument, kMacroEnabledDocument, kTemplate, kMacroEnabledTemplate };
+
+// Whether a part of that content type is WordprocessingML that an office lays out as text: the
+// main part, headers, footers, notes, comments, styles and the like; not pictures, embedded
+// files, themes or charts.
+bool IsWordprocessingType(std::string_view type);
+
+// The content type of each named part as [Content_Types].xml (its bytes) declares it: its
+// Override, else the Default of its extension; empty where none, or for every part when the
+// XML cannot be parsed.
+std::vector<std::string> DeclaredTypes(std::string contentTypesXml,
+                                       const std::vector<std::string>& partNames);
 
 // The kind that a file's name asks for, as Word reads it from the extension (without regard to
 // case): .docm, .dotx, .dotm; any other name a document (.docx).

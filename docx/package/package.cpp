@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "docx/package/content_types.h"
 #include "docx/package/deflated_source.h"
 #include "docx/package/package_error.h"
 #include "docx/package/parallel_deflate.h"
@@ -29,6 +30,7 @@ struct FileCloser {
 using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
 
 constexpr const char* kRootRelationships = "_rels/.rels";
+constexpr const char* kContentTypesPart = "[Content_Types].xml";
 constexpr const char* kWordMainPart = "word/document.xml";
 constexpr std::string_view kOfficeDocumentTypes[] = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument",
@@ -140,22 +142,35 @@ void CheckOtherParts(const std::string& archiveBytes, zip_uint64_t count, zip_ui
 
 }  // namespace
 
-uint64_t DeclaredPartsSize(const std::string& archive) {
+DeclaredSizes DeclaredPartSizes(const std::string& archive) {
   try {
     const Archive zip = OpenArchive(archive, {});
-    uint64_t total = 0;
+    std::vector<std::string> names;
+    std::vector<uint64_t> sizes;
+    std::string contentTypes;
     const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
+      const auto index = static_cast<uint64_t>(i);
       zip_stat_t stat;
       zip_stat_init(&stat);
-      if (zip_stat_index(zip.get(), static_cast<uint64_t>(i), 0, &stat) == 0 &&
-          (stat.valid & ZIP_STAT_SIZE) != 0) {
-        total += stat.size;
+      if (zip_stat_index(zip.get(), index, ZIP_FL_ENC_RAW, &stat) != 0 ||
+          (stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
+        continue;
+      }
+      names.emplace_back(stat.name);
+      sizes.push_back(stat.size);
+      if (FoldPartName(stat.name) == FoldPartName(kContentTypesPart)) {
+        contentTypes = ReadEntry(zip.get(), index, kContentTypesPart, {}, {});
       }
     }
-    return total;
+    const std::vector<std::string> types = DeclaredTypes(std::move(contentTypes), names);
+    DeclaredSizes declared;
+    for (size_t i = 0; i < names.size(); ++i) {
+      (IsWordprocessingType(types[i]) ? declared.text : declared.other) += sizes[i];
+    }
+    return declared;
   } catch (const PackageError&) {
-    return 0;
+    return {};
   }
 }
 

@@ -19,9 +19,17 @@
 
 namespace docx {
 
-// What the parts of a ZIP package declare as their inflated sizes together; 0 when it cannot
-// be read.
-uint64_t DeclaredPartsSize(const std::string& archive);
+// What the parts of a ZIP package declare as their inflated sizes together, by the work that an
+// office has with them, as the types that its [Content_Types].xml gives them say.
+struct DeclaredSizes {
+  // The WordprocessingML parts: the text that an office lays out (the main part, headers,
+  // footers, notes, styles and the like).
+  uint64_t text = 0;
+  // Every other part: pictures, embedded files, themes, which an office only copies or encodes.
+  uint64_t other = 0;
+};
+// Both 0 when the package cannot be read.
+DeclaredSizes DeclaredPartSizes(const std::string& archive);
 
 class Package {
  public:

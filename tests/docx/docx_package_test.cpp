@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "backends/docx/docx_word.h"
+#include "docx/office/office_conversion.h"
 #include "docx/office/pdf_copy.h"
 #include "docx/package/content_types.h"
 #include "docx/package/model_budget.h"
@@ -433,7 +434,8 @@ TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind)
 }
 
 TEST(DocxPackage, AConversionThatHangsIsStopped) {
-  FakeSoffice soffice("exec sleep 30\n");
+  // It answers for its version (the conversion cache's key), then hangs on the conversion.
+  FakeSoffice soffice("[ \"$1\" = --version ] && exec echo LibreOffice 7.4\nexec sleep 30\n");
   const ScopedEnv path("PATH", soffice.Dir() + ":/usr/bin:/bin");
   docx::PackageLimits limits;
   limits.conversionTimeLimit = std::chrono::seconds(1);
@@ -466,6 +468,53 @@ TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
   EXPECT_FALSE(fs::exists(pdf));
   docx::WritePdfCopy(large.string(), pdf.string(), false, std::chrono::seconds(1), nullptr);
   EXPECT_EQ(testing_support::ReadFileBytes(pdf), testing_support::ReadFileBytes(large));
+}
+
+// The time that LibreOffice is given follows the text it lays out: the WordprocessingML parts by
+// their declared types (the main part wherever it is, headers, footers, notes, a macro-enabled
+// main part); the pictures, embedded files or themes beside them add only linear time.
+TEST(DocxPackage, TheTextThatLibreOfficeLaysOutIsTheWordprocessingParts) {
+  const std::string wml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+  const std::string types =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+      "<Override PartName=\"/doc/main.xml\" ContentType=\"application/vnd.ms-word.document."
+      "macroEnabled.main+xml\"/>"
+      "<Override PartName=\"/word/header1.xml\" ContentType=\"" +
+      wml + "header+xml\"/><Override PartName=\"/word/footer1.xml\" ContentType=\"" + wml +
+      "footer+xml\"/><Override PartName=\"/WORD/footnotes.xml\" ContentType=\"" + wml +
+      "footnotes+xml\"/><Override PartName=\"/word/theme/theme1.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.theme+xml\"/></Types>";
+  const std::string text(1000, 't');
+  const std::string picture(3 << 20, 'p');
+  const std::string archive = testing_support::ZipBytes({
+      {"[Content_Types].xml", types},
+      {"doc/main.xml", text},
+      {"word/header1.xml", text},
+      {"word/footer1.xml", text},
+      {"word/footnotes.xml", text},
+      {"word/theme/theme1.xml", picture},
+      {"word/media/image1.png", picture},
+      {"word/embeddings/data.xml", picture},
+  });
+  const docx::DeclaredSizes sizes = docx::DeclaredPartSizes(archive);
+  EXPECT_EQ(sizes.text, 4000u);
+  EXPECT_EQ(sizes.other, types.size() + 3 * picture.size());
+  EXPECT_EQ(docx::DeclaredPartSizes("not a package").text, 0u);
+
+  // The text's cube, and a linear allowance for the rest: 40 MiB of pictures add 40 s, where
+  // counted as text they would have reached the eight hours.
+  struct Case {
+    uint64_t text;
+    uint64_t other;
+    int64_t limit;
+  };
+  for (const Case& c : {Case{4000, 0, 120}, Case{4000, uint64_t{40} << 20, 160},
+                        Case{uint64_t{8} << 20, 0, 120 + 844}, Case{uint64_t{1} << 30, 0, 28800}}) {
+    EXPECT_EQ(docx::OfficeTimeLimit(std::chrono::seconds(120), c.text, c.other).count(), c.limit)
+        << c.text << " + " << c.other;
+  }
 }
 
 struct Filled {
@@ -553,9 +602,6 @@ TEST(DocxPackage, TheOutputIsWrittenWholeOrNotAtAll) {
       refusal(out, false),
       "the output " + out + " already exists and is not overwritten (it may hold your own edits)");
   EXPECT_EQ(testing_support::ReadFileBytes(out), "the user's own edits");
-  EXPECT_EQ(refusal(filled.file.PathString(), true),
-            "the output " + filled.file.PathString() +
-                " is the template itself; the template is never written");
   EXPECT_NE(refusal((filled.file.Path().parent_path() / "missing" / "x.docx").string(), true)
                 .find("cannot write the output"),
             std::string::npos);

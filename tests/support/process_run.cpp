@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ namespace {
 // Runs argv with standard error to a file, or to a pseudo-terminal whose other end is read into
 // the result as the program writes.
 ProcessResult Run(const std::vector<std::string>& argv, std::chrono::seconds timeLimit,
-                  bool terminal) {
+                  bool terminal, unsigned short columns = 0) {
   const TempFolder folder;
   const std::string outPath = (folder.Path() / "out").string();
   const std::string errPath = (folder.Path() / "err").string();
@@ -47,6 +48,12 @@ ProcessResult Run(const std::vector<std::string>& argv, std::chrono::seconds tim
       throw std::runtime_error("cannot open a pseudo-terminal");
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    if (columns != 0) {
+      struct winsize size {};
+      size.ws_row = 24;
+      size.ws_col = columns;
+      ioctl(master, TIOCSWINSZ, &size);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, ptsname(master), O_RDWR | O_NOCTTY,
                                      0);
   } else {
@@ -104,8 +111,44 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::seco
   return Run(argv, timeLimit, false);
 }
 
-ProcessResult RunOnTerminal(const std::vector<std::string>& argv, std::chrono::seconds timeLimit) {
-  return Run(argv, timeLimit, true);
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv, std::chrono::seconds timeLimit,
+                            unsigned short columns) {
+  return Run(argv, timeLimit, true, columns);
+}
+
+pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::string> env) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(),
+                                  env.empty() ? environ : envp.data());
+  posix_spawnattr_destroy(&attributes);
+  return spawned == 0 ? pid : -1;
+}
+
+bool RunsAfterAWhile(pid_t pid) {
+  for (int i = 0; i < 100; ++i) {
+    // The state follows the name in parentheses: Z (zombie) or X (dead) is no longer running.
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] == 'Z' ||
+        stat[end + 2] == 'X') {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 std::string FoundOnPath(const std::string& program) {

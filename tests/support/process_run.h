@@ -1,6 +1,8 @@
 // Runs a program as a child process, as a user would from a shell, and collects what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -22,12 +24,22 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::seconds timeLimit = std::chrono::seconds(60));
 
 // RunProcess with standard error on a pseudo-terminal, as when a user runs the program in one:
-// err holds what the terminal received (its line discipline turns "\n" into "\r\n").
+// err holds what the terminal received (its line discipline turns "\n" into "\r\n"). The
+// terminal is columns wide (0: as the system makes it).
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv,
-                            std::chrono::seconds timeLimit = std::chrono::seconds(60));
+                            std::chrono::seconds timeLimit = std::chrono::seconds(60),
+                            unsigned short columns = 0);
 
 // RunProcess of the program followed by the arguments.
 ProcessResult RunProgram(const std::string& program, std::vector<std::string> args);
+
+// Starts a program with the signals at their defaults, whatever the test runner ignores, in the
+// given environment (the test's own when none); its id, or -1.
+pid_t StartWithDefaultSignals(std::vector<std::string> args, std::vector<std::string> env = {});
+
+// Whether the process still runs (a zombie does not) after a few seconds at most: what a signal
+// ended may take a moment to go.
+bool RunsAfterAWhile(pid_t pid);
 
 // Where a program of that name is found on the PATH; empty when it is on none.
 std::string FoundOnPath(const std::string& program);

@@ -69,11 +69,61 @@ press_ok_on_box() {
   fail "the error box did not close"
 }
 
+# Starts a Windows program whose failure is to show an error box and leave its window open:
+# presses OK on the box; the program's process id lands in $program, its window in $form.
+start_program_left_open() {
+  timeout 120 wine "$bin/$1.exe" "${@:2}" >"$work/stdout" 2>"$work/stderr" &
+  program=$!
+  press_ok_on_box "$1"
+  form=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n1) ||
+    fail "the window did not stay open"
+}
+
 # Runs a Windows program that is to show an error box, and presses its OK.
 run_program_with_box() {
   timeout 120 wine "$bin/$1.exe" "${@:2}" >"$work/stdout" 2>"$work/stderr" &
   local pid=$!
   press_ok_on_box "$1"
+  status=0
+  wait $pid || status=$?
+}
+
+# Runs a Windows program from a command prompt in a console (Wine's, on a terminal of its own
+# that is wide enough for every line): its exit status lands in $status, what the console shows
+# in $work/console, in UTF-8. An error box that the program is to show ($1 given as "box") is
+# pressed.
+run_in_console() {
+  local box=""
+  if [ "$1" = box ]; then box=1; shift; fi
+  local command
+  command="stty cols 400 rows 100; exec wine cmd /c $(printf '%q ' "$(winpath "$bin/$1.exe")" "${@:2}")"
+  timeout 120 script -qec "$command" /dev/null >"$work/console.raw" </dev/null &
+  local pid=$!
+  [ -z "$box" ] || press_ok_on_box "$1"
+  status=0
+  wait $pid || status=$?
+  # The terminal's control sequences out; a run of blanks that the console moves over instead
+  # of writing is blanks again.
+  python3 - "$work/console.raw" >"$work/console" <<'PYTHON'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+text = re.sub(r"\x1b\[(\d*)C", lambda m: " " * int(m.group(1) or 1), text)
+text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\r", "", text)
+sys.stdout.write(text)
+PYTHON
+}
+expect_in_console() {
+  grep -qF -- "$1" "$work/console" || fail "the console does not show \"$1\": $(cat "$work/console")"
+}
+
+# Starts a Windows program as Explorer does, without a console or standard streams, and waits
+# for it; what its window (captioned $1, the program's name) shows lands in $work/window, and
+# the window is closed.
+run_from_explorer() {
+  timeout 120 wine start /wait /unix "$bin/$1.exe" "${@:2}" </dev/null >/dev/null 2>&1 &
+  local pid=$!
+  timeout 90 wine "$bin/window_text.exe" "$1" 60 >"$work/window" 2>/dev/null ||
+    fail "$1 started from Explorer showed no window"
   status=0
   wait $pid || status=$?
 }
@@ -285,12 +335,7 @@ PYTHON
     # not found", the window stays open, and Word1 runs the fill again on the same Word.
     cp "$examples/house/house.doc" "$work/"
     register_stand_in
-    timeout 120 wine "$bin/housefill.exe" "$(winpath "$work/house.txt")" 1 \
-      >"$work/stdout" 2>"$work/stderr" &
-    program=$!
-    press_ok_on_box housefill
-    form=$(timeout 30 xdotool search --sync --name '^Form1$' | head -n1) ||
-      fail "the window did not stay open"
+    start_program_left_open housefill "$(winpath "$work/house.txt")" 1
     [ -z "${FILL_SCREENSHOTS:-}" ] || { sleep 1; import -window root "$FILL_SCREENSHOTS/form1.png"; }
     xdotool windowfocus --sync "$form" 2>/dev/null || true
     xdotool key space  # Word1 has the focus
@@ -307,6 +352,23 @@ PYTHON
     [ "$(grep -c '^Invoke Documents.Open' "$log")" -eq 2 ] || fail "the button ran no second fill"
     expect_call "Invoke Application.Visible put(VT_BOOL:-1)"
     expect_no_call "Bookmarks"
+    ;;
+
+  data_file_document)
+    # A document given for the data file: the box names the data file to give, before Word is
+    # started (the stand-in records nothing), and the window stays open.
+    cp "$examples/house/house.doc" "$work/"
+    printf '%%PDF-1.7\n' >"$work/house.pdf"
+    register_stand_in
+    start_program_left_open housefill "$(winpath "$work/house.pdf")" 1
+    xdotool windowfocus --sync "$form" 2>/dev/null || true
+    xdotool key alt+F4
+    status=0
+    wait $program || status=$?
+    [ "$status" -eq 4 ] || fail "housefill ended with $status, not 4"
+    grep -qF "укажите файл данных $(winpath "$work/house.txt")" <<<"$(stderr_text)" ||
+      fail "the data file expected is not named: $(stderr_text)"
+    [ ! -s "$log" ] || fail "Word was started"
     ;;
 
   layout_failure)
@@ -366,6 +428,17 @@ PYTHON
     [ "$status" -eq 0 ] || fail "housefill --check ended with $status: $(cat "$work/stderr")"
     grep -qF "every value of $(winpath "$work/house.txt") would find its place in" "$work/stdout" ||
       fail "no verdict: $(cat "$work/stdout")"
+    # Started from Explorer, with no console to write to, the fill and the check show the note
+    # in their report windows.
+    LC_ALL=en_US.UTF-8 run_from_explorer housefill --engine=docx "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 0 ] || fail "housefill from Explorer ended with $status"
+    grep -qF "note: the data file is read in the ANSI code page 1252; a data file in Windows-1251 needs --codepage=1251" \
+      "$work/window" || fail "the fill's window does not name --codepage: $(cat "$work/window")"
+    grep -qF "the filled document is $(winpath "$work/house.filled.docx")" "$work/window" ||
+      fail "the fill's window does not name the document: $(cat "$work/window")"
+    LC_ALL=en_US.UTF-8 run_from_explorer housefill --check "$(winpath "$work/house.txt")" 1
+    grep -qF "housefill: note: the data file is read in the ANSI code page 1252; a data file in Windows-1251 needs --codepage=1251" \
+      "$work/window" || fail "the check's window does not name --codepage: $(cat "$work/window")"
     # Read as UTF-8, the Windows-1251 bytes are no text: the stop shows the line with the bytes
     # marked, and names --codepage.
     LC_ALL=en_US.UTF-8 run_program housefill --check --codepage=65001 \
@@ -375,6 +448,32 @@ PYTHON
       "$work/stdout" || fail "the line is not shown: $(cat "$work/stdout")"
     grep -qF "name the data file's code page with --codepage" "$work/stdout" ||
       fail "--codepage is not named: $(cat "$work/stdout")"
+    ;;
+
+  console)
+    # In a command prompt's console, the report, the fill's lines, --help and a refusal read in
+    # Russian: the console is written in UTF-16, whatever code page it reads (866 here).
+    sed 's/^123-456-789 64\r$/123-456-789 46\r/' "$examples/house/house.txt" >"$work/house.txt"
+    cp "$examples/house/house.doc" "$work/"
+    run_in_console housefill --check "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 1 ] || fail "housefill --check in a console ended with $status, not 1"
+    expect_in_console "строка 15: у СНИЛС 123-456-789 46 неверное контрольное число (должно быть 64)"
+    expect_in_console "каждое значение из $(winpath "$work/house.txt") нашло бы своё место в"
+    run_in_console housefill --engine=docx --strict "$(winpath "$work/house.txt")" 1
+    [ "$status" -eq 7 ] || fail "housefill --strict in a console ended with $status, not 7"
+    expect_in_console "housefill: заполненный документ: $(winpath "$work/house.filled.docx")"
+    expect_in_console "housefill: строка 15: у СНИЛС 123-456-789 46 неверное контрольное число"
+    run_in_console box housefill --help
+    [ "$status" -eq 0 ] || fail "housefill --help in a console ended with $status"
+    expect_in_console "Использование: housefill [ПАРАМЕТРЫ] ФАЙЛ_ДАННЫХ [ФЛАГ]"
+    expect_in_console "Коды завершения:"
+    run_in_console box housefill --colour "$(winpath "$work/house.txt")"
+    [ "$status" -eq 2 ] || fail "housefill --colour in a console ended with $status, not 2"
+    expect_in_console "housefill: неизвестный параметр --colour (см. --help)"
+    # Redirected, the same texts stay bytes in the ANSI code page.
+    run_program housefill --check "$(winpath "$work/house.txt")" 1
+    grep -qF "строка 15: у СНИЛС 123-456-789 46" <<<"$(iconv -f WINDOWS-1251 -t UTF-8 "$work/stdout")" ||
+      fail "the redirected report is not in Windows-1251: $(cat "$work/stdout")"
     ;;
 
   *)
