@@ -1,12 +1,17 @@
 #include "docx/opened_template.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "docx/office/pdf_copy.h"
+#include "docx/office_copy.h"
 #include "docx/package/content_types.h"
 #include "docx/package/package.h"
 #include "docx/template_reading.h"
@@ -74,7 +79,22 @@ bool OpenedTemplate::Save(const std::string& path, bool force) const {
 
 void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
                  std::chrono::seconds timeLimit, std::ostream* progress) {
-  WrittenAsEngine([&] { WritePdfCopy(documentPath, pdfPath, force, timeLimit, progress); });
+  std::ifstream in(documentPath, std::ios::binary);
+  if (!in) {
+    throw PackageError(i18n::Tr("the PDF copy %1 is not made: cannot read %2: %3",
+                                {pdfPath, documentPath, std::strerror(errno)}));
+  }
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // LibreOffice lays out a copy whose long tables are cut into pieces, in linear time.
+  OfficeShapeReport shaped;
+  OfficeDocument copy;
+  try {
+    copy.bytes = OfficeCopyOf(std::move(saved), documentPath, {}, &shaped);
+  } catch (const PackageError& e) {
+    throw PackageError(i18n::Tr("the PDF copy %1 is not made: %2", {pdfPath, e.what()}));
+  }
+  copy.wholeTableBytes = shaped.wholeTableBytes;
+  WrittenAsEngine([&] { WritePdfCopy(copy, pdfPath, force, timeLimit, progress); });
 }
 
 }  // namespace docx
