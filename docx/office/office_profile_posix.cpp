@@ -3,16 +3,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "docx/office/conversion_cache.h"
 #include "docx/office/office_profile.h"
 #include "i18n/translation.h"
+#include "system/interruption.h"
 
 namespace docx {
 namespace {
@@ -137,27 +141,43 @@ void KeptProfile::Keep(const fs::path& profile) {
   if (fs::exists(fs::symlink_status(kept, error))) return;
   std::vector<Listed> files;
   if (!ListProfile(profile, files)) return;
+  // What a killed run left while it kept one goes after a day.
+  for (const fs::directory_entry& item : fs::directory_iterator(cacheFolder_, error)) {
+    std::error_code ignored;
+    if (item.path().filename().string().starts_with(std::string(kFolder) + ".new-") &&
+        !item.is_symlink(ignored) &&
+        fs::file_time_type::clock::now() - item.last_write_time(ignored) > std::chrono::hours(24)) {
+      fs::remove_all(item.path(), ignored);
+    }
+  }
   // Made beside its place, then renamed into it: a run that finds it finds it whole; of two
-  // runs that keep one at once, the first rename wins.
-  std::string made = (fs::path(cacheFolder_) / (std::string(kFolder) + ".new-XXXXXX")).string();
-  if (::mkdtemp(made.data()) == nullptr) {
-    Note(Tr("the LibreOffice profile is not kept in the cache: %1", {std::strerror(errno)}));
+  // runs that keep one at once, the first rename wins. An interrupted run removes it.
+  std::optional<sys::InterruptCleanupPath> made;
+  try {
+    made.emplace([&] {
+      std::string path = (fs::path(cacheFolder_) / (std::string(kFolder) + ".new-XXXXXX")).string();
+      if (::mkdtemp(path.data()) == nullptr) throw std::runtime_error(std::strerror(errno));
+      return path;
+    });
+  } catch (const std::runtime_error& e) {
+    Note(Tr("the LibreOffice profile is not kept in the cache: %1", {e.what()}));
     return;
   }
+  const fs::path folder = made->Path();
   std::string list = std::string(kListHeader) + ConversionCache::InstallationOf(soffice_) + "\n";
-  fs::copy(profile, fs::path(made) / kProfile, fs::copy_options::recursive, error);
+  fs::copy(profile, folder / kProfile, fs::copy_options::recursive, error);
   for (const Listed& file : files) {
     list += std::to_string(file.size) + " " + file.digest + " " + file.path + "\n";
   }
   if (!error) {
-    std::ofstream out(fs::path(made) / kList, std::ios::binary);
+    std::ofstream out(folder / kList, std::ios::binary);
     out << list;
     out.close();
     if (!out) error = std::make_error_code(std::errc::io_error);
   }
-  if (!error && ::rename(made.c_str(), kept.c_str()) == 0) return;
+  if (!error && ::rename(folder.c_str(), kept.c_str()) == 0) return;
   const std::string why = error ? error.message() : std::strerror(errno);
-  fs::remove_all(made, error);
+  fs::remove_all(folder, error);
   // Another run kept its own first: nothing to say.
   if (!fs::exists(fs::symlink_status(kept, error))) {
     Note(Tr("the LibreOffice profile is not kept in the cache: %1", {why}));
