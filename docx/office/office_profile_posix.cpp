@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,6 +30,8 @@ constexpr const char* kFolder = "office-profile";
 constexpr const char* kProfile = "profile";
 constexpr const char* kList = "files";
 constexpr std::string_view kListHeader = "fillprograms office profile 1\n";
+// What LibreOffice writes into every profile it makes.
+constexpr std::string_view kConfiguration = "user/registrymodifications.xcu";
 
 void Note(const std::string& text) {
   std::cerr << program_invocation_short_name << ": " << Tr("note: %1", {text}) << "\n";
@@ -141,6 +144,11 @@ void KeptProfile::Keep(const fs::path& profile) {
   if (fs::exists(fs::symlink_status(kept, error))) return;
   std::vector<Listed> files;
   if (!ListProfile(profile, files)) return;
+  // A profile that LibreOffice did not make (a run that wrote no configuration) is not kept.
+  if (std::none_of(files.begin(), files.end(),
+                   [](const Listed& file) { return file.path == kConfiguration; })) {
+    return;
+  }
   // What a killed run left while it kept one goes after a day.
   for (const fs::directory_entry& item : fs::directory_iterator(cacheFolder_, error)) {
     std::error_code ignored;

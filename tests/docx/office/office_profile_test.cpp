@@ -34,6 +34,11 @@ TEST(KeptProfile, IsCopiedWholeUntilAFileOrTheOfficeChanges) {
   // Any program stands for the office: what identifies it is its file.
   KeptProfile kept(cache.Path().string(), "/bin/sh");
   EXPECT_FALSE(kept.CopyInto(made.Path() / "none")) << "nothing kept yet";
+  // A run that left no configuration made no profile: nothing to keep.
+  const TempFolder empty;
+  fs::create_directories(empty.Path() / "user");
+  kept.Keep(empty.Path());
+  EXPECT_FALSE(fs::exists(kept.Folder()));
   kept.Keep(made.Path());
   ASSERT_TRUE(fs::is_directory(kept.Folder()));
 
