@@ -191,14 +191,25 @@ bool IsHeadingRow(pugi::xml_node tr) {
   return header && IsOn(header.attribute("w:val").value());
 }
 
-// Whether the table may be cut before row tr: tr follows another row directly and none of its
-// cells goes on with a vertical merge from above.
+// Whether a cell of the row has a line of its own on that side (w:top, w:bottom).
+bool HasCellBorder(pugi::xml_node tr, const char* side) {
+  for (pugi::xml_node tc : tr.children("w:tc")) {
+    if (tc.child("w:tcPr").child("w:tcBorders").child(side)) return true;
+  }
+  return false;
+}
+
+// Whether the table may be cut before row tr: tr follows another row directly, none of its
+// cells goes on with a vertical merge from above, and the line between the two rows is the
+// table's: two pieces would draw a cell's own line, or a row's own table properties, twice.
 bool CutFitsBefore(pugi::xml_node tr) {
   pugi::xml_node previous = tr.previous_sibling();
   if (!wml::IsRow(previous) || !wml::IsRow(tr) || IsHeadingRow(tr)) return false;
   for (pugi::xml_node tc : tr.children("w:tc")) {
     if (wml::ContinuesVerticalMerge(tc)) return false;
   }
+  if (HasCellBorder(tr, "w:top") || HasCellBorder(previous, "w:bottom")) return false;
+  if (tr.child("w:tblPrEx") || previous.child("w:tblPrEx")) return false;
   // A cell of the row that stands in a wrapper of its own is not looked into: no cut there.
   for (pugi::xml_node child : tr.children()) {
     if (wml::IsBlockWrapper(child)) return false;

@@ -33,15 +33,15 @@ struct OfficeShapeReport {
 // document's styles part stylesXml (empty when it has none), for LibreOffice. Each long
 // top-level table is cut into pieces between rows, every piece with the table's properties and
 // grid, a hidden paragraph of no height between two pieces (LibreOffice merges tables that
-// touch back into one). A cut never falls inside a vertical merge or beside anything but
-// another row; a later piece leaves out the top border, and an earlier piece ends with the
-// line that stood between the rows, so that no line is doubled or lost; a table style's
-// first-row and last-row formatting stays on the table's own first and last rows. Floating
-// tables, tables with space between their cells, tables whose style bands their rows, and
-// tables whose heading rows repeat on every page are left whole: a cut would change their
-// pages or their look. Returns the part as it then reads, or an empty string when no table
-// needed cutting. Raises PackageError when documentXml is not well-formed; a styles part that
-// cannot be read counts as none.
+// touch back into one). A cut never falls inside a vertical merge, beside anything but another
+// row, or where the cells (or a row's own table properties) draw the line between the rows; a later
+// piece leaves out the top border, and an earlier piece ends with the line that stood between the
+// rows, so that no line is doubled or lost; a table style's first-row and last-row formatting stays
+// on the table's own first and last rows. Floating tables, tables with space between their cells,
+// tables whose style bands their rows, and tables whose heading rows repeat on every page are left
+// whole: a cut would change their pages or their look. Returns the part as it then reads, or an
+// empty string when no table needed cutting. Raises PackageError when documentXml is not
+// well-formed; a styles part that cannot be read counts as none.
 std::string ShapeForOffice(std::string documentXml, std::string stylesXml, const OfficeShape& shape,
                            OfficeShapeReport* report = nullptr);
 

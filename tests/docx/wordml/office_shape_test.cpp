@@ -87,6 +87,19 @@ std::string Table(const std::string& tblPr, int rows) {
   return Table(tblPr, rows, [](int) { return std::string(); });
 }
 
+// A table whose cells draw their lines below themselves, as Word often writes borders.
+std::string CellBorderTable(int rows) {
+  std::string xml = Table(kBorders, rows);
+  const std::string tcPr = "<w:tcPr>";
+  const std::string lines =
+      "<w:tcPr><w:tcBorders><w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" "
+      "w:color=\"000000\"/></w:tcBorders>";
+  for (size_t at = xml.find(tcPr); at != std::string::npos; at = xml.find(tcPr, at + 1)) {
+    xml.replace(at, tcPr.size(), lines);
+  }
+  return xml;
+}
+
 // The first cell of every group of nine rows merged down the group.
 std::string MergedInNines(int r) {
   return (r - 1) % 9 == 0 ? "restart" : "continue";
@@ -181,6 +194,7 @@ TEST(OfficeShape, LeavesWholeTheTablesThatACutWouldChange) {
        Table(
            kBorders, 50, [](int) { return std::string(); }, "<w:trPr><w:tblHeader/></w:trPr>"),
        "table 1: heading rows repeated on every page"},
+      {"lines of its cells' own", CellBorderTable(50), "table 1: no row to cut before"},
       {"merged throughout",
        Table(kBorders, 50, [](int r) { return std::string(r == 1 ? "restart" : "continue"); }),
        "table 1: no row to cut before"},
