@@ -1,7 +1,9 @@
 #include "app/batch_run.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "app/exit_status.h"
@@ -44,10 +46,6 @@ void ShowWord(RunEnvironment& env) {
   env.processMessages();
 }
 
-std::string LineNumber(const datafile::DataFile& data) {
-  return std::to_string(data.LineNumber());
-}
-
 }  // namespace
 
 RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvironment& env) {
@@ -61,23 +59,36 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
   // The data file is opened before the template, so that a document given in its place is
   // refused before any template is opened (converted by LibreOffice, or opened in a Word started
   // for it). Any other failure to open it is the run's once Word shows the template, as always.
+  // A data file that is a pipe or a device (a terminal) can keep its opening or first read
+  // waiting for a writer: it is opened after the template, lest a missing template wait for it.
   std::optional<datafile::DataFile> data;
   std::optional<std::string> unopened;  // why the data file does not open
-  try {
-    data.emplace(files.data, env.codePage.ByteOrderMark());
-  } catch (const datafile::NotTextError& e) {
-    return Failure(kExitDataFile, DocumentAsDataFileRefusal(e.what(), files), true);
-  } catch (const std::exception& e) {
-    unopened = e.what();
+  const auto openData = [&]() -> std::optional<RunOutcome> {
+    try {
+      data.emplace(files.data, env.codePage.ByteOrderMark());
+    } catch (const datafile::NotTextError& e) {
+      return Failure(kExitDataFile, DocumentAsDataFileRefusal(e.what(), files), true);
+    } catch (const std::exception& e) {
+      unopened = e.what();
+    }
+    return std::nullopt;
+  };
+  std::error_code notStated;
+  const std::filesystem::file_status kind = std::filesystem::status(files.data, notStated);
+  const bool mayWait = std::filesystem::is_fifo(kind) || std::filesystem::is_character_file(kind) ||
+                       std::filesystem::is_socket(kind);
+  if (!mayWait) {
+    if (std::optional<RunOutcome> refused = openData()) return std::move(*refused);
   }
   try {
     OpenTemplate(files, env);
   } catch (const std::exception& e) {
     // The engine's refusal names the template itself; Word's and Writer's texts do not.
     RunOutcome outcome = Failure(
-        kExitTemplate, layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
-                           ? std::string(e.what())
-                           : Tr("cannot open the template %1: %2", {files.templ, e.what()}));
+        kExitTemplate,
+        layouts::CausedBy<word::DocxWord::TemplateUnread>(e)
+            ? std::string(e.what())
+            : Tr("cannot open the template %1: %2", {text::ShownFileName(files.templ), e.what()}));
     outcome.failure = std::current_exception();
     return outcome;
   }
@@ -87,6 +98,9 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     return Failure(kExitTemplate, Tr("cannot show the document: %1", {e.what()}), true);
   }
 
+  if (mayWait) {
+    if (std::optional<RunOutcome> refused = openData()) return std::move(*refused);
+  }
   if (unopened) return Failure(kExitDataFile, *unopened, true);
 
   RunOutcome outcome;
@@ -96,7 +110,8 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
       env.codePage, env.processMessages,
       env.today,    program.readsOptionFlag ? request.optionFlag : std::string(),
       env.report};
-  if (env.report != nullptr) env.report->SetLineSource([&data] { return data->LineNumber(); });
+  if (env.report != nullptr)
+    env.report->SetLineSource([&fill] { return layouts::ValueLine(fill); });
   try {
     outcome.earlyStop = program.layout(fill) == layouts::LayoutEnd::kEarlyStop;
   } catch (const std::exception& e) {
@@ -106,14 +121,18 @@ RunOutcome Word1Click(const Program& program, const RunRequest& request, RunEnvi
     if (layouts::CausedBy<datafile::DataFileError>(e)) {
       outcome.status = kExitDataFile;
       outcome.message = Tr("%1 (reading line %2 of the data file %3)",
-                           {outcome.cause, LineNumber(*data), data->Path()});
+                           {outcome.cause, std::to_string(layouts::ValueLine(fill)),
+                            text::ShownFileName(data->Path())});
     } else {
       outcome.status = kExitLayoutFailure;
       outcome.message = Tr("the fill stopped at line %1 of the data file %2: %3",
-                           {LineNumber(*data), data->Path(), outcome.cause});
+                           {std::to_string(layouts::ValueLine(fill)),
+                            text::ShownFileName(data->Path()), outcome.cause});
     }
   }
-  outcome.lastLine = data->LineNumber();
+  outcome.lastLine = layouts::ValueLine(fill);
+  outcome.readsAsUtf8 =
+      data->ReadsAsUtf8() && env.codePage.ByteOrderMark() != text::kUtf8ByteOrderMark;
   if (env.report != nullptr) env.report->SetLineSource({});
 
   try {

@@ -30,7 +30,10 @@ struct RunOutcome {
   std::string cause;       // what failed, without where
   bool layoutRan = false;  // the template was opened and the layout was started
   bool earlyStop = false;  // the fill ended early at the end of data or an empty line
-  long lastLine = 0;       // the data file's line on which the fill ended
+  // Every line read is valid UTF-8 and some hold more than ASCII, while the code page that
+  // read them is another: most likely a UTF-8 data file read in the wrong code page.
+  bool readsAsUtf8 = false;
+  long lastLine = 0;  // the data file's line on which the fill ended
   // The failure left the run as the platform's unhandled exception did (making Word visible,
   // opening or closing the data file); the other failures are caught inside the run.
   bool escaped = false;

@@ -1,6 +1,10 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "i18n/translation.h"
+#include "text/file_name.h"
 #include "text/utf16.h"
 
 namespace app {
@@ -141,7 +145,12 @@ std::string ExpectedDataFile(std::string_view documentPath) {
     stem.remove_suffix(kFilled.size());
   }
   std::string expected = std::string(stem) + ".txt";
-  if (expected == documentPath) return {};
+  // plan.TXT given is that name too where names ignore case (on Windows, one file).
+  const auto sameLetter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  if (std::ranges::equal(expected, documentPath, sameLetter)) return {};
   return expected;
 }
 
@@ -177,7 +186,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
       } else if (*engine == "writer") {
         options.engine = Engine::kWriter;
       } else {
-        throw UsageError(i18n::Tr("unknown engine \"%1\" (known: docx, writer)", {*engine}));
+        throw UsageError(i18n::Tr("unknown engine \"%1\" (known: docx, writer)",
+                                  {text::ShownFileName(*engine)}));
       }
     } else if (auto codePage = OptionValue(a, "--codepage")) {
       options.codePage = std::move(codePage);
@@ -186,7 +196,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (auto pipe = OptionValue(a, "--pipe")) {
       options.pipe = std::move(pipe);
     } else {
-      throw UsageError(i18n::Tr("unknown option %1", {a}));
+      throw UsageError(i18n::Tr("unknown option %1", {text::ShownFileName(a)}));
     }
   }
   if (options.pdf) RefusePdfWhereNoneIsMade(options);

@@ -31,7 +31,8 @@ std::string FilledDocumentPath(std::string_view templatePath);
 std::string PdfCopyPath(std::string_view outputPath);
 // The data file that a document given in its place stands for: the document's name less its
 // extension (and the ".filled" of a filled document's name), followed by ".txt": plan.txt for
-// plan.docx and plan.filled.docx. Empty when that is the name given, or it has no extension.
+// plan.docx and plan.filled.docx. Empty when that is the name given (in any case), or it has no
+// extension.
 std::string ExpectedDataFile(std::string_view documentPath);
 
 class UsageError : public std::runtime_error {

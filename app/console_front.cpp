@@ -67,6 +67,9 @@ int RunConsoleFront(const Program& program, int argc, char** argv) {
     return kExitFilled;
   }
 
+  if (const std::string note = FollowByteOrderMark(options); !note.empty()) {
+    std::cerr << program.name << ": " << note << "\n";
+  }
   std::unique_ptr<text::CodePage> codePage;
   try {
     codePage =

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "i18n/translation.h"
+#include "text/file_name.h"
 
 namespace app {
 namespace {
@@ -82,8 +83,10 @@ std::vector<std::string> FindingsOf(const word::FillReport& report,
 
 // How many values found no bookmark and how many row lines lost pieces beyond their table's
 // columns, in one line.
-std::string UnplacedSummary(size_t values, size_t rowLines, const std::string& dataPath,
-                            const std::string& templatePath) {
+std::string UnplacedSummary(size_t values, size_t rowLines, const std::string& dataFile,
+                            const std::string& templateFile) {
+  const std::string dataPath = text::ShownFileName(dataFile);
+  const std::string templatePath = text::ShownFileName(templateFile);
   const std::string rows = std::to_string(rowLines);
   if (values == 0) {
     return rowLines == 1 ? Tr("the pieces of 1 row line of %1 beyond the columns of its table in "
@@ -120,7 +123,8 @@ std::vector<std::string> UnplacedValueLines(const word::FillReport& report, cons
 }
 
 std::vector<std::string> ParticularLines(const word::FillReport& report, const ReportText& text,
-                                         const std::string& dataPath) {
+                                         const std::string& dataFile) {
+  const std::string dataPath = ::text::ShownFileName(dataFile);
   std::vector<std::string> lines = FindingsOf(report, {Kind::kParticular}, text);
   if (lines.empty()) return lines;
   const size_t count = lines.size();
@@ -138,7 +142,9 @@ std::vector<std::string> ParticularNoteLines(const word::FillReport& report,
 }
 
 std::string CheckVerdict(const word::FillReport& report, bool everyValuePlaced,
-                         const std::string& dataPath, const std::string& templatePath) {
+                         const std::string& dataFile, const std::string& templateFile) {
+  const std::string dataPath = text::ShownFileName(dataFile);
+  const std::string templatePath = text::ShownFileName(templateFile);
   const size_t failing = report.Count(Kind::kParticular);
   const std::string count = std::to_string(failing);
   if (everyValuePlaced) {

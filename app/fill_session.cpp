@@ -7,8 +7,11 @@
 #include "backends/check/check_word.h"
 #include "backends/docx/docx_word.h"
 #include "backends/trace/trace_word.h"
+#include "datafile/data_file.h"
 #include "i18n/translation.h"
 #include "layouts/fill_failure.h"
+#include "text/document_kind.h"
+#include "text/file_name.h"
 #ifdef _WIN32
 #include "backends/com/com_word.h"
 #else
@@ -74,7 +77,7 @@ void SavePdfCopy(const word::DocxWord& engine, Finished& finished, const Options
     finished.notice.clear();
     return;
   }
-  finished.notice += "\n" + Tr("its PDF/A copy is %1", {files.pdfCopy});
+  finished.notice += "\n" + Tr("its PDF/A copy is %1", {text::ShownFileName(files.pdfCopy)});
 }
 
 // The message of a failure with the way out that it calls for: Word for a legacy template that
@@ -112,7 +115,31 @@ Backend DocxBackend(const text::CodePage& fileNameCodePage) {
   return backend;
 }
 
+// What a data file read in the default code page that reads as UTF-8 calls for.
+std::string Utf8DataFile(const std::string& dataPath, const text::CodePage& codePage) {
+  return Tr(
+      "the data file %1 reads as UTF-8 text (all its letters beyond ASCII are valid "
+      "UTF-8), but it is read in the default code page %2, in which they are other "
+      "letters; a UTF-8 data file needs --codepage=UTF-8",
+      {text::ShownFileName(dataPath), codePage.Name()});
+}
+
 }  // namespace
+
+std::string FollowByteOrderMark(Options& options) {
+  if (datafile::FileByteOrderMark(options.dataPath) != text::ByteOrderMark::kUtf8) return {};
+  const std::optional<std::string> given = options.codePage;
+  options.codePage = "UTF-8";
+  if (!given) return {};
+  try {
+    if (text::CodePage(*given).ByteOrderMark() == text::kUtf8ByteOrderMark) return {};
+  } catch (const text::CodePageError&) {
+  }
+  return Tr(
+      "note: the data file %1 begins with the UTF-8 byte-order mark: it is read as UTF-8, "
+      "not in the code page %2 that --codepage names",
+      {text::ShownFileName(options.dataPath), text::ShownFileName(*given)});
+}
 
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage) {
   Backend backend;
@@ -169,6 +196,11 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     }
   }
   if (run.failure) run.message = WithTheWayOut(run.failure, run.message);
+  if (run.readsAsUtf8 && !options.codePage) {
+    finished.notes.push_back(
+        Tr("note: %1; if it is, fill it again with that option",
+           {Utf8DataFile(files.data, text::CodePage(text::CodePage::DefaultName()))}));
+  }
   // Without the layout started (no template, no data file) nothing is written.
   if (backend.engine == nullptr || !run.layoutRan) return finished;
   try {
@@ -177,7 +209,7 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
       finished.notes.push_back(
           Tr("note: the template's macros (its VBA project) are left out of %1, as a .docx "
              "holds none; --output=PATH.docm keeps them",
-             {files.output}));
+             {text::ShownFileName(files.output)}));
     }
   } catch (const std::exception& e) {
     // The engine's words name the output and say that it is not written, and why.
@@ -194,9 +226,10 @@ Finished FinishFill(Backend& backend, RunOutcome outcome, const Options& options
     }
   }
   if (run.status == kExitFilled) {
-    finished.notice = Tr("the filled document is %1", {files.output});
+    finished.notice = Tr("the filled document is %1", {text::ShownFileName(files.output)});
   } else {
-    run.message += "\n" + Tr("the document as filled up to there is written to %1", {files.output});
+    run.message += "\n" + Tr("the document as filled up to there is written to %1",
+                             {text::ShownFileName(files.output)});
     if (options.pdf) {
       run.message += "\n" + Tr("no PDF copy is made of a fill that stopped") +
                      OlderPdfCopyLine(files, options);
@@ -238,6 +271,10 @@ CheckResult RunCheck(const Program& program, const Options& options, const RunFi
   // refused request.
   if (outcome.status == kExitDataFile && report.Count(word::FillReport::Kind::kRefused) == 0) {
     result.status = kExitDataFile;
+  }
+  if (outcome.readsAsUtf8 && !options.codePage) {
+    result.report.push_back(Utf8DataFile(files.data, dataCodePage));
+    if (result.status == kExitFilled) result.status = kExitCheckFound;
   }
   result.report.push_back(CheckVerdict(report, everyValuePlaced, files.data, files.templ));
   return result;

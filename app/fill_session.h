@@ -32,6 +32,12 @@ struct Backend {
   std::string failure;
 };
 
+// A data file that begins with the UTF-8 byte-order mark is read as UTF-8, the charset that
+// the mark names: options.codePage is set to it, also over a --codepage that names another
+// (a launcher's fixed --codepage=1251 would garble every letter). Returns the note that says
+// so in that case, else nothing.
+std::string FollowByteOrderMark(Options& options);
+
 // Word over COM on Windows and the embedded engine elsewhere, unless the options name another;
 // the trace prints each request as a line on standard output.
 Backend MakeBackend(const Options& options, const text::CodePage& fileNameCodePage);

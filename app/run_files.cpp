@@ -8,6 +8,7 @@
 #include "i18n/translation.h"
 #include "system/output_file.h"
 #include "system/same_file.h"
+#include "text/file_name.h"
 
 namespace app {
 namespace {
@@ -68,37 +69,41 @@ void RefuseTheTemplateAsDataFile(const RunFiles& files) {
   if (EndsWithDoc(data)) {
     throw datafile::DataFileError(
         Tr("%1 is the template, not a data file: give the data file %2 (%3)",
-           {data, data.substr(0, data.size() - 3) + "txt", PathRule()}));
+           {text::ShownFileName(data), text::ShownFileName(data.substr(0, data.size() - 3) + "txt"),
+            PathRule()}));
   }
   throw datafile::DataFileError(
       Tr("the data file %1 is the template %2 itself, under another name (a link): give the "
          "data file %1 as a file of its own (%3)",
-         {data, files.templ, PathRule()}));
+         {text::ShownFileName(data), text::ShownFileName(files.templ), PathRule()}));
 }
 
 std::string DocumentAsDataFileRefusal(const std::string& notText, const RunFiles& files) {
   if (const std::string expected = ExpectedDataFile(files.data); !expected.empty()) {
-    return Tr("%1: give the data file %2 (%3)", {notText, expected, PathRule()});
+    return Tr("%1: give the data file %2 (%3)",
+              {notText, text::ShownFileName(expected), PathRule()});
   }
-  return Tr("%1: give the data file of the template %2 (%3)", {notText, files.templ, PathRule()});
+  return Tr("%1: give the data file of the template %2 (%3)",
+            {notText, text::ShownFileName(files.templ), PathRule()});
 }
 
 void RefuseInputAsOutput(const RunFiles& files, const std::string& path) {
   if (SameFile(path, files.templ)) {
-    throw sys::OutputError(
-        Tr("the output %1 is the template itself; the template is never written", {path}));
+    throw sys::OutputError(Tr("the output %1 is the template itself; the template is never written",
+                              {text::ShownFileName(path)}));
   }
   if (SameFile(path, files.data)) {
     throw sys::OutputError(
-        Tr("the output %1 is the data file itself; the data file is never written", {path}));
+        Tr("the output %1 is the data file itself; the data file is never written",
+           {text::ShownFileName(path)}));
   }
 }
 
 void RefusePdfCopyOverInputs(const RunFiles& files) {
   RefuseInputAsOutput(files, files.pdfCopy);
   if (SameFile(files.pdfCopy, files.output)) {
-    throw sys::OutputError(
-        Tr("the PDF copy %1 would replace the filled document itself", {files.pdfCopy}));
+    throw sys::OutputError(Tr("the PDF copy %1 would replace the filled document itself",
+                              {text::ShownFileName(files.pdfCopy)}));
   }
 }
 
@@ -109,13 +114,13 @@ std::string DropOlderPdfCopy(const RunFiles& files, bool force) {
       break;
     case OlderPdf::kRemoved:
       return Tr("the older PDF copy %1 is removed: it is not a copy of this document",
-                {files.pdfCopy});
+                {text::ShownFileName(files.pdfCopy)});
     case OlderPdf::kKept:
       return Tr("%1 is not a PDF copy of this document; it is kept, as --force is not given",
-                {files.pdfCopy});
+                {text::ShownFileName(files.pdfCopy)});
     case OlderPdf::kNotRemoved:
       return Tr("the older PDF copy %1 cannot be removed: %2; it is not a copy of this document",
-                {files.pdfCopy, why});
+                {text::ShownFileName(files.pdfCopy), why});
   }
   return {};
 }
@@ -126,7 +131,7 @@ std::string OlderPdfCopyNote(const RunFiles& files) {
   return Tr(
       "note: %1 is an older PDF copy, not one of this document; it is kept, as --pdf is "
       "not given",
-      {files.pdfCopy});
+      {text::ShownFileName(files.pdfCopy)});
 }
 
 }  // namespace app

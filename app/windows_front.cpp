@@ -260,6 +260,9 @@ int RunWindowsFront(const Program& program) {
   try {
     options = ParseOptions(SplitCommandLine(GetCommandLineA()));
     if (!options.help && !options.version) {
+      if (const std::string note = FollowByteOrderMark(options); !note.empty()) {
+        std::cerr << ApplicationTitle() << ": " << note << "\n";
+      }
       codePage = std::make_unique<text::CodePage>(
           options.codePage.value_or(text::CodePage::DefaultName()));
     }

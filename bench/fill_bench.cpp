@@ -257,14 +257,6 @@ BENCHMARK(BM_LoadMarks)
     ->Iterations(3);
 BENCHMARK(BM_DeflateFloor)->Apply(RowCounts);
 
-std::string Fixed(double value, int digits) {
-  std::ostringstream text;
-  text.setf(std::ios::fixed);
-  text.precision(digits);
-  text << value;
-  return text.str();
-}
-
 std::string Ms(double seconds) {
   return Fixed(seconds * 1000, 1) + " ms";
 }

@@ -1,6 +1,7 @@
 #include "bench/target_report.h"
 
 #include <iostream>
+#include <sstream>
 
 namespace bench {
 
@@ -20,6 +21,14 @@ std::optional<Timing> TargetReporter::Seconds(const std::string& benchmark) cons
   const auto found = seconds_.find(benchmark);
   if (found == seconds_.end()) return std::nullopt;
   return found->second;
+}
+
+std::string Fixed(double value, int digits) {
+  std::ostringstream text;
+  text.setf(std::ios::fixed);
+  text.precision(digits);
+  text << value;
+  return text.str();
 }
 
 bool PrintTargets(const std::vector<TargetResult>& results) {

@@ -35,6 +35,9 @@ struct TargetResult {
   bool pass;
 };
 
+// A figure with that many digits after the point.
+std::string Fixed(double value, int digits);
+
 // Prints the targets after the benchmarks; true when every one passed.
 bool PrintTargets(const std::vector<TargetResult>& results);
 

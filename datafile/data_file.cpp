@@ -1,11 +1,14 @@
 #include "datafile/data_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "datafile/io_error.h"
 #include "i18n/translation.h"
+#include "text/code_page.h"
 #include "text/document_kind.h"
+#include "text/file_name.h"
 
 namespace datafile {
 namespace {
@@ -34,6 +37,13 @@ DataFile::DataFile(std::string path, std::string byteOrderMark)
 }
 
 void DataFile::RefuseDocument() const {
+  if (text::ByteOrderMarkOf(std::string_view(buffer_.data(), filled_)) ==
+      text::ByteOrderMark::kUtf16) {
+    throw DataFileError(
+        i18n::Tr("the data file %1 is UTF-16 text (it begins with a UTF-16 byte-order mark), "
+                 "which the programs do not read: save it as Windows-1251 or UTF-8",
+                 {text::ShownFileName(path_)}));
+  }
   const char* kind = nullptr;
   switch (text::DocumentKindOf(std::string_view(buffer_.data(), filled_).substr(position_))) {
     case text::DocumentKind::kZip:
@@ -51,7 +61,8 @@ void DataFile::RefuseDocument() const {
     case text::DocumentKind::kNone:
       return;
   }
-  throw NotTextError(i18n::Tr("the data file %1 is %2, not a text file", {path_, i18n::Tr(kind)}));
+  throw NotTextError(i18n::Tr("the data file %1 is %2, not a text file",
+                              {text::ShownFileName(path_), i18n::Tr(kind)}));
 }
 
 DataFile::~DataFile() {
@@ -66,7 +77,7 @@ void DataFile::Close() {
 }
 
 void DataFile::ThrowIoError(int errorNumber) const {
-  throw DataFileError(IoErrorText(errorNumber) + ": " + path_);
+  throw DataFileError(IoErrorText(errorNumber) + ": " + text::ShownFileName(path_));
 }
 
 void DataFile::Refill() {
@@ -79,9 +90,11 @@ void DataFile::Refill() {
     if (std::ferror(file_)) ThrowIoError(LastIoError(EIO));
     ended_ = true;
   }
-  if (!byteOrderMark_.empty()) {
-    if (std::string_view(buffer_.data(), filled_).starts_with(byteOrderMark_)) {
-      position_ = byteOrderMark_.size();
+  if (!checkedMark_) {
+    checkedMark_ = true;
+    const std::string_view start(buffer_.data(), filled_);
+    for (std::string_view mark : {text::kUtf8ByteOrderMark, std::string_view(byteOrderMark_)}) {
+      if (!mark.empty() && start.starts_with(mark)) position_ = mark.size();
     }
     byteOrderMark_.clear();
   }
@@ -100,6 +113,11 @@ int DataFile::Peek() {
 }
 
 void DataFile::ReadDataLine() {
+  ReadLine();
+  NoteUtf8();
+}
+
+void DataFile::ReadLine() {
   line_.clear();
   ++lineNumber_;
   for (;;) {
@@ -128,8 +146,28 @@ void DataFile::ReadDataLine() {
   }
 }
 
+void DataFile::NoteUtf8() {
+  if (utf8_ == Utf8Lines::kNotUtf8) return;
+  if (std::all_of(line_.begin(), line_.end(), [](char c) { return (c & 0x80) == 0; })) return;
+  try {
+    text::Utf8ToUtf16(line_);
+    utf8_ = Utf8Lines::kBeyondAscii;
+  } catch (const text::CodePageError&) {
+    utf8_ = Utf8Lines::kNotUtf8;  // judged once: no later line is converted
+  }
+}
+
 bool DataFile::IsEndOfData() {
   return Peek() < 0 && line_.empty();
+}
+
+text::ByteOrderMark FileByteOrderMark(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return text::ByteOrderMark::kNone;
+  char start[3];
+  const size_t read = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  return text::ByteOrderMarkOf(std::string_view(start, read));
 }
 
 }  // namespace datafile

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/document_kind.h"
+
 namespace datafile {
 
 // A failure of the file system on the data file, with the platform's I/O error text
@@ -33,10 +35,12 @@ class DataFile {
   // at its first line this long rather than read whole into memory).
   static constexpr size_t kMaxLineLength = size_t{1} << 20;
 
-  // Opens the file for reading, positioned before its first line. A byteOrderMark (the code
-  // page's, see text::CodePage::ByteOrderMark) that the file begins with is passed over: it is
-  // no text of the first line. A file that begins with the signature of a document format
-  // raises NotTextError, before any line is read.
+  // Opens the file for reading, positioned before its first line. The UTF-8 byte-order mark, or
+  // a byteOrderMark (the code page's, see text::CodePage::ByteOrderMark), that the file begins
+  // with is passed over: it is no text of the first line. A file that begins, after such a
+  // mark, with the signature of a document format raises NotTextError, and one that begins with
+  // a UTF-16 byte-order mark DataFileError (UTF-16 is no text that the programs read), before
+  // any line is read.
   explicit DataFile(std::string path, std::string byteOrderMark = {});
   ~DataFile();
   DataFile(const DataFile&) = delete;
@@ -56,6 +60,9 @@ class DataFile {
   // The number of the current line, from 1; 0 before the first read. Reads past the end count on.
   long LineNumber() const { return lineNumber_; }
   const std::string& Path() const { return path_; }
+  // Every line read so far is valid UTF-8, and some hold more than ASCII: a file that is most
+  // likely UTF-8 (a Windows-1251 text with Cyrillic in it practically never is).
+  bool ReadsAsUtf8() const { return utf8_ == Utf8Lines::kBeyondAscii; }
 
  private:
   // The next byte without consuming it, or -1 when the text has ended.
@@ -64,6 +71,10 @@ class DataFile {
   [[noreturn]] void ThrowIoError(int errorNumber) const;
   // Raises NotTextError when the first bytes read are a document's signature.
   void RefuseDocument() const;
+  // The line into line_, as ReadDataLine reads it.
+  void ReadLine();
+  // Takes the line just read into what ReadsAsUtf8 tells.
+  void NoteUtf8();
 
   std::string path_;
   std::FILE* file_ = nullptr;
@@ -71,9 +82,15 @@ class DataFile {
   size_t position_ = 0;
   size_t filled_ = 0;
   bool ended_ = false;         // end of file or byte 26 reached
-  std::string byteOrderMark_;  // still to be looked for at the start of the file
+  std::string byteOrderMark_;  // the code page's, looked for at the start of the file
+  bool checkedMark_ = false;
   std::string line_;
   long lineNumber_ = 0;
+  enum class Utf8Lines { kAscii, kBeyondAscii, kNotUtf8 } utf8_ = Utf8Lines::kAscii;
 };
+
+// The byte-order mark that the file at path begins with; kNone also when it cannot be read
+// (opening it as the data file then says why).
+text::ByteOrderMark FileByteOrderMark(const std::string& path);
 
 }  // namespace datafile

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "docx/template_reading.h"
 #include "docx/wordml/document.h"
 #include "system/output_file.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -25,6 +27,7 @@ namespace {
 // hold the bookmarks of every story.
 std::vector<std::string> StoryParts(const Package& package) {
   std::vector<std::string> parts;
+  std::set<std::string> listed;
   for (const Relationship& r : package.MainPartRelationships()) {
     const std::string_view type = r.type;
     const bool story =
@@ -32,7 +35,7 @@ std::vector<std::string> StoryParts(const Package& package) {
         type.ends_with("/relationships/footnotes") || type.ends_with("/relationships/endnotes");
     // A relationship to a part that the package lacks leaves that header out, as readers do.
     if (!story || r.external || !package.HasPart(r.target)) continue;
-    if (std::find(parts.begin(), parts.end(), r.target) == parts.end()) parts.push_back(r.target);
+    if (listed.insert(r.target).second) parts.push_back(r.target);
   }
   return parts;
 }
@@ -53,8 +56,8 @@ void WrittenAsEngine(Write&& write) {
 
 OpenedTemplate::OpenedTemplate(const std::string& path, const PackageLimits& limits) : path_(path) {
   auto package = std::make_unique<Package>(ReadTemplate(path, limits));
-  auto document =
-      std::make_unique<Document>(package->TakeDocumentXml(), path, package->ModelBudgetLeft());
+  auto document = std::make_unique<Document>(package->TakeDocumentXml(), package->ShownName(),
+                                             package->ModelBudgetLeft());
   for (const std::string& part : StoryParts(*package)) {
     document->AddStoryPart(part, package->ReadPart(part));
   }
@@ -81,17 +84,19 @@ void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bo
                  std::chrono::seconds timeLimit, std::ostream* progress) {
   std::ifstream in(documentPath, std::ios::binary);
   if (!in) {
-    throw PackageError(i18n::Tr("the PDF copy %1 is not made: cannot read %2: %3",
-                                {pdfPath, documentPath, std::strerror(errno)}));
+    throw PackageError(i18n::Tr(
+        "the PDF copy %1 is not made: cannot read %2: %3",
+        {text::ShownFileName(pdfPath), text::ShownFileName(documentPath), std::strerror(errno)}));
   }
   std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // LibreOffice lays out a copy whose long tables are cut into pieces, in linear time.
   OfficeShapeReport shaped;
   OfficeDocument copy;
   try {
-    copy.bytes = OfficeCopyOf(std::move(saved), documentPath, {}, &shaped);
+    copy.bytes = OfficeCopyOf(std::move(saved), text::ShownFileName(documentPath), {}, &shaped);
   } catch (const PackageError& e) {
-    throw PackageError(i18n::Tr("the PDF copy %1 is not made: %2", {pdfPath, e.what()}));
+    throw PackageError(
+        i18n::Tr("the PDF copy %1 is not made: %2", {text::ShownFileName(pdfPath), e.what()}));
   }
   copy.wholeTableBytes = shaped.wholeTableBytes;
   WrittenAsEngine([&] { WritePdfCopy(copy, pdfPath, force, timeLimit, progress); });

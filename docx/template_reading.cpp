@@ -12,6 +12,7 @@
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
 #include "text/document_kind.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -42,26 +43,27 @@ void RequireWordCompoundFile(std::string_view bytes, const std::string& shownNam
 }
 
 std::string ReadWholeFile(const std::string& path, const PackageLimits& limits) {
+  const std::string shownName = text::ShownFileName(path);
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw PackageError(Tr("the template %1 is a folder, not a Word document", {path}));
+    throw PackageError(Tr("the template %1 is a folder, not a Word document", {shownName}));
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw PackageError(
-        Tr("cannot read the template %1: it does not exist or cannot be opened", {path}));
+        Tr("cannot read the template %1: it does not exist or cannot be opened", {shownName}));
   }
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size < 0) throw PackageError(Tr("cannot read the template %1", {path}));
+  if (size < 0) throw PackageError(Tr("cannot read the template %1", {shownName}));
   if (static_cast<uint64_t>(size) > limits.maxTemplateSize) {
     throw PackageError(Tr("the template %1 is larger than %2 MiB; it is not read",
-                          {path, MiB(limits.maxTemplateSize)}));
+                          {shownName, MiB(limits.maxTemplateSize)}));
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   in.seekg(0);
   if (!in.read(bytes.data(), size)) {
-    throw PackageError(Tr("cannot read the template %1: I/O error", {path}));
+    throw PackageError(Tr("cannot read the template %1: I/O error", {shownName}));
   }
   return bytes;
 }
@@ -69,7 +71,7 @@ std::string ReadWholeFile(const std::string& path, const PackageLimits& limits) 
 }  // namespace
 
 Package ReadTemplate(const std::string& path, const PackageLimits& limits) {
-  return TemplateFromBytes(ReadWholeFile(path, limits), path, limits);
+  return TemplateFromBytes(ReadWholeFile(path, limits), text::ShownFileName(path), limits);
 }
 
 Package TemplateFromBytes(std::string bytes, const std::string& shownName,
@@ -79,15 +81,9 @@ Package TemplateFromBytes(std::string bytes, const std::string& shownName,
       return Package::FromZip(std::move(bytes), shownName, limits);
     case text::DocumentKind::kOle2:
       RequireWordCompoundFile(bytes, shownName);
-      return Package::FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName,
-                                limits.conversionTimeLimit, limits.officeProgress),
-          shownName, limits);
+      return ConvertLegacyDocument(bytes, LegacyKind::kBinaryDoc, shownName, limits);
     case text::DocumentKind::kRtf:
-      return Package::FromZip(
-          ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits.conversionTimeLimit,
-                                limits.officeProgress),
-          shownName, limits);
+      return ConvertLegacyDocument(bytes, LegacyKind::kRtf, shownName, limits);
     case text::DocumentKind::kPdf:
     case text::DocumentKind::kNone:
       break;

@@ -20,14 +20,18 @@ void FillPerson(FillContext& fill, OtherParty otherParty) {
   const std::string a = ReadValueLine(fill);
   const long aLine = fill.data.LineNumber();
   const std::string b = ReadValueLine(fill);
+  // Line 5 is written after line 6 is read: what its write finds, or a failure, names line 5.
   if (b.empty()) {
-    InsertAfterBookmark(fill, "SNILS", a);
-    CheckParticularLine(fill, ParticularKind::kSnils, a, aLine);
+    fill.heldLine = aLine;
+    InsertParticular(fill, "SNILS", ParticularKind::kSnils, a);
+    fill.heldLine = 0;
     InsertAfterBookmark(fill, "UsesDoc", kDash);
     InsertAfterBookmark(fill, "UsesAdr", kDash);
   } else {
     InsertAfterBookmark(fill, "SNILS", kDash);
+    fill.heldLine = aLine;
     InsertAfterBookmark(fill, "UsesDoc", a);
+    fill.heldLine = 0;
     InsertAfterBookmark(fill, "UsesAdr", b);
   }
   if (otherParty == OtherParty::kDash) {

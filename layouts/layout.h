@@ -26,7 +26,15 @@ struct FillContext {
   std::string optionFlag;  // argument 2; compared with "1" exactly
   // Where the values that found no place are noted; none is kept without it.
   word::FillReport* report = nullptr;
+  // The data file's line of a value held while later lines were read, as long as it is being
+  // written; 0 while the value in hand is the current line's.
+  long heldLine = 0;
 };
+
+// The data file's line of the value in hand, which a finding or a failure names.
+inline long ValueLine(const FillContext& fill) {
+  return fill.heldLine != 0 ? fill.heldLine : fill.data.LineNumber();
+}
 
 enum class LayoutEnd {
   kComplete,   // the last value was written

@@ -27,13 +27,27 @@ void InsertParticular(FillContext& fill, std::string_view bookmark, ParticularKi
   CheckParticularLine(fill, kind, text);
 }
 
-void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value,
-                         std::optional<long> line) {
+namespace {
+
+// The value in UTF-8, as a particular is checked; the bytes that the code page does not define
+// are taken as they show ("<0x98>"), which no particular holds.
+std::string CheckedText(const text::CodePage& codePage, std::string_view value) {
+  try {
+    return text::Utf16ToUtf8(codePage.ToUtf16(value));
+  } catch (const text::CodePageError&) {
+    static const text::CodePage kUtf8("UTF-8");
+    return text::ShownText(codePage, value, kUtf8);
+  }
+}
+
+}  // namespace
+
+void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value) {
   if (fill.report == nullptr) return;
   const std::optional<ParticularFinding> finding =
-      CheckParticular(kind, text::Utf16ToUtf8(fill.codePage.ToUtf16(value)));
+      CheckParticular(kind, CheckedText(fill.codePage, value));
   if (!finding) return;
-  fill.report->AddAtLine(line.value_or(fill.data.LineNumber()),
+  fill.report->AddAtLine(ValueLine(fill),
                          finding->IsNote() ? word::FillReport::Kind::kParticularNote
                                            : word::FillReport::Kind::kParticular,
                          ParticularFindingText(*finding, "%1"), std::string(value));

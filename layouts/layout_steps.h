@@ -22,10 +22,10 @@ void InsertAfterBookmark(FillContext& fill, std::string_view bookmark, std::stri
 void InsertParticular(FillContext& fill, std::string_view bookmark, ParticularKind kind,
                       std::string_view text);
 // Notes in the fill's report a particular of the data file that fails the check of its kind,
-// or passes it with a note, at the data line it was read from (the current one unless given);
-// a value that gives none (empty, blanks, a dash) is not checked.
-void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value,
-                         std::optional<long> line = std::nullopt);
+// or passes it with a note, at the line of the value in hand (ValueLine); a value that gives
+// none (empty, blanks, a dash) is not checked. A value that the code page does not read is no
+// particular, and is shown as every value is ("<0x98>"); the check never stops the fill.
+void CheckParticularLine(FillContext& fill, ParticularKind kind, std::string_view value);
 // Notes in the fill's report a text that found no place, because its bookmark is missing.
 void NoteNoBookmark(FillContext& fill, std::string_view bookmark, std::string_view text);
 

@@ -70,19 +70,25 @@ struct SnilsSpelling {
   bool customary = true;
 };
 
+// The separator that stands at the start of rest: a hyphen, a run of blanks (spaces and tabs),
+// a no-break space, or nothing.
+std::string_view SnilsSeparator(std::string_view rest) {
+  if (rest.starts_with("-")) return rest.substr(0, 1);
+  if (rest.starts_with(kNoBreakSpace)) return kNoBreakSpace;
+  size_t blanks = 0;
+  while (blanks < rest.size() && IsBlank(rest[blanks])) ++blanks;
+  return rest.substr(0, blanks);
+}
+
 // The SNILS in its groups of 3, 3, 3 and 2 digits, each group after the first behind a hyphen,
-// a blank, a no-break space or nothing; nothing when the value is not so written.
+// a run of blanks, a no-break space or nothing; nothing when the value is not so written.
 std::optional<SnilsSpelling> ReadSnils(std::string_view value) {
   constexpr std::array<size_t, 4> kGroups = {3, 3, 3, 2};
   SnilsSpelling snils;
   size_t at = 0;
   for (size_t g = 0; g < kGroups.size(); ++g) {
     if (g > 0) {
-      std::string_view separator;
-      for (std::string_view candidate :
-           {std::string_view("-"), std::string_view(" "), kNoBreakSpace}) {
-        if (value.substr(at).starts_with(candidate)) separator = candidate;
-      }
+      const std::string_view separator = SnilsSeparator(value.substr(at));
       snils.customary = snils.customary && separator == (g < 3 ? "-" : " ");
       at += separator.size();
     }

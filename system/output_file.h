@@ -25,20 +25,24 @@ class ExistingOutputError : public OutputError {
   using OutputError::OutputError;
 };
 
+// In the messages below, shownPath is the output's name as a message shows it, which the caller
+// makes (a name from outside may hold controls that must not reach the terminal).
+
 // The output cannot be written, and why (the system's text).
-inline std::string CannotWriteOutput(const std::string& path, const std::string& why) {
-  return i18n::Tr("cannot write the output %1: %2", {path, why});
+inline std::string CannotWriteOutput(const std::string& shownPath, const std::string& why) {
+  return i18n::Tr("cannot write the output %1: %2", {shownPath, why});
 }
 
 // The output exists and force is not set (raised as ExistingOutputError).
-inline std::string ExistingOutputRefusal(const std::string& path) {
+inline std::string ExistingOutputRefusal(const std::string& shownPath) {
   return i18n::Tr(
-      "the output %1 already exists and is not overwritten (it may hold your own edits)", {path});
+      "the output %1 already exists and is not overwritten (it may hold your own edits)",
+      {shownPath});
 }
 
 // Raises OutputError when path names a folder (one that exists, or a name ending in a
 // separator): no file can be written there.
-void RefuseFolderOutput(const std::string& path);
+void RefuseFolderOutput(const std::string& path, const std::string& shownPath);
 
 // Writes the output through write, which receives the name of a new, empty temporary file in
 // the output's folder and fills it; that file is then flushed to disk and renamed over path.
@@ -48,13 +52,13 @@ void RefuseFolderOutput(const std::string& path);
 // is set (it may hold the user's own edits); otherwise ExistingOutputError says so and nothing
 // is written. When write or anything after it fails, the temporary file is removed and path is
 // left as it was.
-void WriteFileWhole(const std::string& path, bool force,
+void WriteFileWhole(const std::string& path, const std::string& shownPath, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write);
 
-// Fills the temporary file that write receives with bytes; OutputError naming path when it
-// cannot.
+// Fills the temporary file that write receives with bytes; OutputError naming the output when
+// it cannot.
 void WriteBytesTo(const std::string& temporaryPath, std::string_view bytes,
-                  const std::string& path);
+                  const std::string& shownPath);
 
 // The position in a file being written, beyond 2 GiB too, as the platform's C library has it:
 // fseek and ftell (0, and the offset, or -1).

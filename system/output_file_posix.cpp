@@ -15,35 +15,36 @@ namespace {
 
 // Moves temp to path; without force, never over an existing file, even one that appeared
 // while the document was being written.
-void Publish(const std::string& temp, const std::string& path, bool force) {
+void Publish(const std::string& temp, const std::string& path, const std::string& shownPath,
+             bool force) {
   if (force) {
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-      throw OutputError(CannotWriteOutput(path, std::strerror(errno)));
+      throw OutputError(CannotWriteOutput(shownPath, std::strerror(errno)));
     }
     return;
   }
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno == EEXIST) throw ExistingOutputError(ExistingOutputRefusal(path));
+  if (errno == EEXIST) throw ExistingOutputError(ExistingOutputRefusal(shownPath));
   if (errno != EINVAL && errno != ENOSYS) {
-    throw OutputError(CannotWriteOutput(path, std::strerror(errno)));
+    throw OutputError(CannotWriteOutput(shownPath, std::strerror(errno)));
   }
   // A file system without the no-replace rename: a hard link fails just as well on a name
   // that exists.
   if (::link(temp.c_str(), path.c_str()) != 0) {
-    if (errno == EEXIST) throw ExistingOutputError(ExistingOutputRefusal(path));
-    throw OutputError(CannotWriteOutput(path, std::strerror(errno)));
+    if (errno == EEXIST) throw ExistingOutputError(ExistingOutputRefusal(shownPath));
+    throw OutputError(CannotWriteOutput(shownPath, std::strerror(errno)));
   }
   ::unlink(temp.c_str());
 }
 
 }  // namespace
 
-void WriteFileWhole(const std::string& path, bool force,
+void WriteFileWhole(const std::string& path, const std::string& shownPath, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write) {
-  RefuseFolderOutput(path);
+  RefuseFolderOutput(path, shownPath);
   std::error_code error;
   if (!force && std::filesystem::exists(path, error)) {
-    throw ExistingOutputError(ExistingOutputRefusal(path));
+    throw ExistingOutputError(ExistingOutputRefusal(shownPath));
   }
 
   const std::filesystem::path target(path);
@@ -55,8 +56,10 @@ void WriteFileWhole(const std::string& path, bool force,
     std::string temp = (folder / ".fill-XXXXXX").string();
     fd = ::mkstemp(temp.data());
     if (fd < 0) {
-      throw OutputError(i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
-                                 {path, folder.string(), std::strerror(errno)}));
+      throw OutputError(
+          i18n::Tr("cannot write the output %1: cannot create a file in %2: %3",
+                   {shownPath, std::filesystem::path(shownPath).parent_path().string(),
+                    std::strerror(errno)}));
     }
     return temp;
   });
@@ -74,9 +77,9 @@ void WriteFileWhole(const std::string& path, bool force,
     if (failure == 0 && ::fsync(written) != 0) failure = errno;
     if (written >= 0) ::close(written);
     if (failure != 0) {
-      throw OutputError(CannotWriteOutput(path, std::strerror(failure)));
+      throw OutputError(CannotWriteOutput(shownPath, std::strerror(failure)));
     }
-    Publish(temp, path, force);
+    Publish(temp, path, shownPath, force);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;

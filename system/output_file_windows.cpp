@@ -14,17 +14,17 @@ std::string SystemText(DWORD code) {
   return text.empty() ? "error " + std::to_string(code) : text;
 }
 
-[[noreturn]] void Refuse(const std::string& path) {
-  throw ExistingOutputError(ExistingOutputRefusal(path));
+[[noreturn]] void Refuse(const std::string& shownPath) {
+  throw ExistingOutputError(ExistingOutputRefusal(shownPath));
 }
 
-[[noreturn]] void CannotWrite(const std::string& path, DWORD code) {
-  throw OutputError(CannotWriteOutput(path, SystemText(code)));
+[[noreturn]] void CannotWrite(const std::string& shownPath, DWORD code) {
+  throw OutputError(CannotWriteOutput(shownPath, SystemText(code)));
 }
 
 // A new hidden file beside the output, opened for writing; its name, short whatever the
 // output's, is returned in temp.
-HANDLE CreateTemporary(const std::string& path, std::string& temp) {
+HANDLE CreateTemporary(const std::string& path, const std::string& shownPath, std::string& temp) {
   const std::filesystem::path target(path);
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
   for (unsigned attempt = 0;; ++attempt) {
@@ -33,18 +33,19 @@ HANDLE CreateTemporary(const std::string& path, std::string& temp) {
     const HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
-    if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) CannotWrite(path, GetLastError());
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)
+      CannotWrite(shownPath, GetLastError());
   }
 }
 
 }  // namespace
 
-void WriteFileWhole(const std::string& path, bool force,
+void WriteFileWhole(const std::string& path, const std::string& shownPath, bool force,
                     const std::function<void(const std::string& temporaryPath)>& write) {
-  RefuseFolderOutput(path);
-  if (!force && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) Refuse(path);
+  RefuseFolderOutput(path, shownPath);
+  if (!force && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) Refuse(shownPath);
   std::string temp;
-  CloseHandle(CreateTemporary(path, temp));
+  CloseHandle(CreateTemporary(path, shownPath, temp));
   try {
     write(temp);
   } catch (...) {
@@ -69,8 +70,8 @@ void WriteFileWhole(const std::string& path, bool force,
     failure = GetLastError();
   }
   DeleteFileA(temp.c_str());
-  if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) Refuse(path);
-  CannotWrite(path, failure);
+  if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) Refuse(shownPath);
+  CannotWrite(shownPath, failure);
 }
 
 int SeekFile(std::FILE* file, int64_t offset, int whence) {

@@ -1,6 +1,8 @@
 #include "system/progress_line.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <limits>
 
 namespace sys {
 
@@ -61,13 +63,15 @@ void ProgressLine::Finish() {
 }
 
 void ProgressLine::Write(const std::string& text) {
-  // One column is left free: a line that fills the last one wraps on some terminals.
+  // One column is left free: a line that fills the last one wraps on some terminals. What the
+  // line showed before is blanked as far as the terminal's width now goes (it may have narrowed).
   const int width = columns_ ? columns_() : 0;
+  const int fits = width > 0 ? width - 1 : std::numeric_limits<int>::max();
   int used = 0;
-  const std::string shown =
-      FitToColumns(text, width > 1 ? width - 1 : static_cast<int>(text.size()), used);
+  const std::string shown = FitToColumns(text, fits, used);
   std::string written = "\r" + shown;
-  if (used < lastColumns_) written += std::string(static_cast<size_t>(lastColumns_ - used), ' ');
+  const int blanked = std::min(lastColumns_, fits);
+  if (used < blanked) written += std::string(static_cast<size_t>(blanked - used), ' ');
   line_->Write(written);
   last_ = text;
   lastColumns_ = used;

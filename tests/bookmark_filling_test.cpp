@@ -57,6 +57,10 @@ TEST(TraceWord, QuotesTextsReadably) {
   EXPECT_EQ(word::TraceWord::Quote(u"A\r\nB"), "\"A\" & vbCr & vbLf & \"B\"");
   EXPECT_EQ(word::TraceWord::Quote(u"\t"), "vbTab");
   EXPECT_EQ(word::TraceWord::Quote(std::u16string(u"x\0", 2)), "\"x\" & Chr(0)");
+  // Nothing that would act on the terminal the trace is read on, or show there as nothing.
+  EXPECT_EQ(word::TraceWord::Quote(u"a\u009B"
+                                   "b\u200E\u007F"),
+            "\"a\" & ChrW(155) & \"b\" & ChrW(8206) & ChrW(127)");
 }
 
 }  // namespace

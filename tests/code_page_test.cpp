@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
+#include "text/file_name.h"
 
 namespace {
 
@@ -83,6 +84,74 @@ TEST(CodePage, ShownTextKeepsEveryCharacterVisible) {
   for (const auto& c : cases) {
     EXPECT_EQ(text::ShownText(c.from, c.bytes, c.to, c.max), c.shown) << c.bytes;
   }
+}
+
+// A text from outside never reaches a terminal as a control, nor shows as nothing: the escape
+// sequences that retitle a window or hide what follows, the C1 controls, DEL and the invisible
+// formatting characters show as <U+XXXX>, in a data file's value, a file name or a part name.
+TEST(CodePage, ShownTextShowsControlsAndInvisibleCharacters) {
+  const CodePage cp1251("WINDOWS-1251");
+  const CodePage utf8("UTF-8");
+  const CodePage iso88595("ISO-8859-5");
+  const struct {
+    const CodePage& from;
+    std::string bytes;
+    const CodePage& to;
+    std::string shown;
+  } cases[] = {
+      {cp1251,
+       "a\x1B]0;title\x07"
+       "b",
+       utf8, "a<U+001B>]0;title<U+0007>b"},
+      {cp1251, "\x1B[8m\x1B[2J", utf8, "<U+001B>[8m<U+001B>[2J"},
+      {cp1251, "tab\there\r\n", utf8, "tab<U+0009>here<U+000D><U+000A>"},
+      {cp1251, "del\x7F", utf8, "del<U+007F>"},
+      // The C1 control CSI, read as UTF-8 and as ISO-8859-5, shown in either charset.
+      {utf8,
+       "\xC2\x9B"
+       "31m",
+       utf8, "<U+009B>31m"},
+      {iso88595,
+       "\x9B"
+       "31m",
+       cp1251, "<U+009B>31m"},
+      {utf8, "\xC2\x85", cp1251, "<U+0085>"},
+      // Bidi marks, embeddings and isolates, zero-width characters, the byte-order mark and the
+      // soft hyphen, which would make 77:05:... look right.
+      {utf8,
+       "\u200E"
+       "77:05:0004003:1547",
+       utf8, "<U+200E>77:05:0004003:1547"},
+      {utf8, "77\u200B:05", cp1251, "77<U+200B>:05"},
+      {utf8,
+       "\u202E"
+       "cod.exe\u202C",
+       utf8, "<U+202E>cod.exe<U+202C>"},
+      {utf8, "\u2066x\u2069\u2068", utf8, "<U+2066>x<U+2069><U+2068>"},
+      {utf8,
+       "\uFEFF"
+       "1\u00AD"
+       "2\u2060",
+       utf8, "<U+FEFF>1<U+00AD>2<U+2060>"},
+      {cp1251, "\xAD", utf8, "<U+00AD>"},
+      {utf8, "\u200D\u061C\U000E0041", utf8, "<U+200D><U+061C><U+E0041>"},
+      // What shows stays as it is: Cyrillic, the no-break space, the numero sign.
+      {cp1251, cp1251.FromUtf8("Дом\u00A0№ 5"), utf8, "Дом\u00A0№ 5"},
+      {utf8, "Дом", cp1251, cp1251.FromUtf8("Дом")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::ShownText(c.from, c.bytes, c.to), c.shown) << c.bytes;
+  }
+  // File names (in the locale's charset, UTF-8 here) and the template's part names alike; a
+  // byte of a name that does not decode shows as the byte.
+  EXPECT_EQ(text::ShownFileName("plan\x1B[2J.txt"), "plan<U+001B>[2J.txt");
+#ifndef _WIN32
+  // The locale's charset of the tests (UTF-8 on POSIX; Windows has its ANSI code page).
+  EXPECT_EQ(text::ShownFileName("\xC7\xE4.txt"), "<0xC7><0xE4>.txt");
+  EXPECT_EQ(text::ShownFileName("план\u200F.txt"), "план<U+200F>.txt");
+#endif
+  EXPECT_EQ(text::ShownUtf8("word/\x1B]0;x\x07.xml"), "word/<U+001B>]0;x<U+0007>.xml");
+  EXPECT_EQ(text::ShownText(utf8, text::FileNameToUtf16(utf8, "a\xFF\n")), "a<0xFF><U+000A>");
 }
 
 }  // namespace

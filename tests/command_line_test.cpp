@@ -106,6 +106,22 @@ TEST(CommandLine, PdfCopyPathTakesTheOutputsNameWithPdf) {
   for (const auto& [output, pdf] : cases) EXPECT_EQ(app::PdfCopyPath(output), pdf) << output;
 }
 
+// The data file that a document given in its place stands for; none when the name says no more
+// than the name given (in another case too, which is one file on Windows).
+TEST(CommandLine, ExpectedDataFileIsTheDocumentsNameWithTxt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/план.docx", "/data/план.txt"},
+      {"C:\\Work\\plan.filled.docx", "C:\\Work\\plan.txt"},
+      {"out.d/plan", ""},
+      {"/data/plan.txt", ""},
+      {"C:\\WORK\\PLAN.TXT", ""},
+      {"plan.Txt", ""},
+  };
+  for (const auto& [document, expected] : cases) {
+    EXPECT_EQ(app::ExpectedDataFile(document), expected) << document;
+  }
+}
+
 // The PDF copy is made of the embedded engine's filled document: a run that writes none, or
 // another office's, takes no --pdf.
 TEST(CommandLine, PdfOnlyWhereTheEngineWritesTheDocument) {

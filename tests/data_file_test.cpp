@@ -79,7 +79,12 @@ TEST(DataFile, AByteOrderMarkAtTheStartIsNoText) {
       {"a file of the mark alone", utf8, utf8, {}},
       {"the mark elsewhere is text", "a\n" + utf8 + "b", utf8, {"a", utf8 + "b"}},
       {"the mark twice: the second is text", utf8 + utf8 + "a", utf8, {utf8 + "a"}},
-      {"a code page without a mark", utf8 + "a", "", {utf8 + "a"}},
+      {"the UTF-8 mark in a code page without a mark", utf8 + "a", "", {"a"}},
+      {"the code page's own mark",
+       "\x84\x31\x95\x33"
+       "a",
+       "\x84\x31\x95\x33",
+       {"a"}},
       {"the start of a mark only",
        "\xEF\xBB"
        "a",
@@ -154,38 +159,91 @@ TEST(DataFile, OpenFailuresGiveThePlatformTexts) {
   EXPECT_EQ(datafile::IoErrorText(1000), "I/O error 1000");
 }
 
-// A file that begins as a document does is refused when it is opened, before a line is read;
-// text that merely begins with the same letters is read.
+// A file that begins as a document does, also after the UTF-8 byte-order mark that an editor
+// writes, is refused when it is opened, before a line is read, whatever its code page; so is a
+// UTF-16 text, which the programs do not read. Text that merely begins with the same letters is
+// read.
 TEST(DataFile, ADocumentIsRefusedAsNoText) {
+  const std::string utf16 = ", which the programs do not read: save it as Windows-1251 or UTF-8";
   const struct {
     const char* name;
     std::string bytes;
-    const char* kind;  // empty: read as text
+    std::string refusal;  // after "the data file PATH is "; empty: read as text
   } cases[] = {
       {"a .docx package", std::string("PK\x03\x04\x14\0\x06\0", 8) + "[Content_Types].xml",
-       "a ZIP package (such as a .docx document)"},
+       "a ZIP package (such as a .docx document), not a text file"},
       {"an empty ZIP package", std::string("PK\x05\x06", 4) + std::string(18, '\0'),
-       "a ZIP package (such as a .docx document)"},
+       "a ZIP package (such as a .docx document), not a text file"},
       {"a Word 97-2003 document", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10),
-       "an OLE2 compound file (such as a Word 97-2003 document)"},
-      {"RTF", "{\\rtf1\\ansi hello}", "an RTF document"},
-      {"a PDF", "%PDF-1.7\n%\xE2\xE3", "a PDF document"},
-      {"after Notepad's byte-order mark", "\xEF\xBB\xBF%PDF-1.7\n", "a PDF document"},
+       "an OLE2 compound file (such as a Word 97-2003 document), not a text file"},
+      {"RTF", "{\\rtf1\\ansi hello}", "an RTF document, not a text file"},
+      {"a PDF", "%PDF-1.7\n%\xE2\xE3", "a PDF document, not a text file"},
+      {"a PDF after Notepad's byte-order mark", "\xEF\xBB\xBF%PDF-1.7\n",
+       "a PDF document, not a text file"},
+      {"RTF after the byte-order mark", "\xEF\xBB\xBF{\\rtf1 hello}",
+       "an RTF document, not a text file"},
+      {"a package after the byte-order mark", "\xEF\xBB\xBFPK\x03\x04",
+       "a ZIP package (such as a .docx document), not a text file"},
+      {"a compound file after the byte-order mark",
+       std::string("\xEF\xBB\xBF\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 11),
+       "an OLE2 compound file (such as a Word 97-2003 document), not a text file"},
+      {"UTF-16, little-endian",
+       std::string("\xFF\xFE"
+                   "7\0"
+                   "7\0",
+                   6),
+       "UTF-16 text (it begins with a UTF-16 byte-order mark)" + utf16},
+      {"UTF-16, big-endian",
+       std::string("\xFE\xFF\0"
+                   "7\0"
+                   "7",
+                   6),
+       "UTF-16 text (it begins with a UTF-16 byte-order mark)" + utf16},
+      {"UTF-16 of a PDF", std::string("\xFF\xFE%\0P\0", 6),
+       "UTF-16 text (it begins with a UTF-16 byte-order mark)" + utf16},
       {"text that begins with PK", "PK 77:01\r\n", ""},
       {"text that begins with a brace", "{rtf}\r\n", ""},
+      {"a lone 0xFF",
+       "\xFF"
+       "77\r\n",
+       ""},
       {"an empty file", "", ""},
   };
   for (const auto& c : cases) {
     TempFile file("data.txt", c.bytes);
     std::string refusal;
     try {
-      DataFile data(file.PathString(), "\xEF\xBB\xBF");
-    } catch (const datafile::NotTextError& e) {
+      DataFile data(file.PathString());
+    } catch (const datafile::DataFileError& e) {
       refusal = e.what();
     }
     const std::string expected =
-        *c.kind ? "the data file " + file.PathString() + " is " + c.kind + ", not a text file" : "";
+        c.refusal.empty() ? "" : "the data file " + file.PathString() + " is " + c.refusal;
     EXPECT_EQ(refusal, expected) << c.name;
+  }
+}
+
+// A data file that holds more than ASCII, all of it valid UTF-8, is most likely UTF-8 text,
+// which the lines read so far tell; a Windows-1251 text with Cyrillic practically never is.
+TEST(DataFile, ItTellsWhetherItsLinesReadAsUtf8) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"ASCII only", "77:01\r\n#3\r\n", false},
+      {"Cyrillic in UTF-8", "77:01\r\n\xD0\x94\xD0\xBE\xD0\xBC\r\n#3", true},
+      {"Cyrillic in Windows-1251", Cp1251("Дом\r\nСоколова\r\n"), false},
+      {"UTF-8, then a line in Windows-1251", "\xD0\x94\r\n" + Cp1251("Дом") + "\r\n", false},
+      {"Windows-1251, then a line in UTF-8", Cp1251("Дом") + "\r\n\xD0\x94\r\n", false},
+      {"a character cut by a line break", "\xD0\r\n\x94\r\n", false},
+      {"an overlong form", "\xC0\xAF\r\n", false},
+  };
+  for (const auto& c : cases) {
+    TempFile file("data.txt", c.bytes);
+    DataFile data(file.PathString());
+    for (int i = 0; i < 5; ++i) data.ReadDataLine();
+    EXPECT_EQ(data.ReadsAsUtf8(), c.utf8) << c.name;
   }
 }
 

@@ -181,18 +181,46 @@ TEST(DocxFront, NothingIsWrittenWithoutATemplateOrADataFile) {
 
 // The parts that the fill never reads are checked when the template is opened, since the save
 // copies them: a damaged one refuses the template to the fill and to the check alike.
-TEST(DocxFront, ATemplateWithADamagedPartIsRefusedByTheFillAndTheCheck) {
-  const Folder folder(
-      testing_support::WithPartByteChanged(ObjectTemplate(true), "word/styles.xml"));
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
-    const FrontRun run = folder.Fill(options);
-    EXPECT_EQ(run.status, app::kExitTemplate) << run.out << run.err;
-    EXPECT_EQ(run.err, "objectfill: the template " + folder.Path("obj.doc").string() +
-                           " is damaged: its word/styles.xml fails its CRC check\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx")));
+// The object template with empty parts beside its own, as many as make the package hold that
+// many parts.
+std::string TemplateWithParts(size_t count) {
+  std::map<std::string, std::string> parts = testing_support::ReadParts(ObjectTemplate(true));
+  std::set<std::string> stored;
+  for (size_t i = 0; parts.size() < count; ++i) {
+    const std::string name = "customXml/p" + std::to_string(i);
+    parts[name];
+    stored.insert(name);
   }
+  return testing_support::ZipBytesStoring(parts, stored);
+}
+
+TEST(DocxFront, ADamagedOrOversizedTemplateIsRefusedByTheFillAndTheCheck) {
+  const struct {
+    std::string bytes;
+    std::string refusal;  // after the template's name
+  } cases[] = {
+      {testing_support::WithPartByteChanged(ObjectTemplate(true), "word/styles.xml"),
+       " is damaged: its word/styles.xml fails its CRC check"},
+      {TemplateWithParts(200'001),
+       " is refused as unsafe: its package holds 200001 parts, more than the 200000 that a "
+       "template may hold"},
+  };
+  for (const auto& c : cases) {
+    const Folder folder(c.bytes);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+      const FrontRun run = folder.Fill(options);
+      EXPECT_EQ(run.status, app::kExitTemplate) << run.out << run.err;
+      EXPECT_EQ(run.err,
+                "objectfill: the template " + folder.Path("obj.doc").string() + c.refusal + "\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_FALSE(fs::exists(folder.Path("obj.filled.docx")));
+    }
+  }
+  // As many parts as a template may hold are read.
+  const Folder most(TemplateWithParts(200'000));
+  const FrontRun run = most.Fill({"--check"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 // A PDF copy that an earlier fill left does not stay, unnamed, beside a document that got none

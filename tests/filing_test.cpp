@@ -171,12 +171,15 @@ TEST_F(Filing, PdfNeverReplacesAnInputOrTheFilledDocument) {
 }
 
 // LibreOffice writes nothing into the user's home or XDG folders, nor into the current folder
-// when such a folder's name is relative: its whole environment is in its private run folder.
+// when such a folder's name is relative: its whole environment is in its private run folder,
+// also when the temporary folder's name is Cyrillic under a locale of ASCII (a batch job's).
 TEST_F(Filing, LibreOfficeWritesNothingOutsideItsRunFolder) {
   const fs::path home = folder.Path() / "home";
   const fs::path current = folder.Path() / "current";
-  fs::create_directories(home);
-  fs::create_directories(current);
+  const fs::path temporary = folder.Path() / "временные файлы";
+  for (const fs::path& made : {home, current, temporary}) fs::create_directories(made);
+  const ScopedEnv tmpdir("TMPDIR", temporary.string());
+  const ScopedEnv locale("LC_ALL", "C");
   const ScopedEnv homeVariable("HOME", home.string());
   const ScopedEnv relativeCache("XDG_CACHE_HOME", "cache");
   const ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").string());
@@ -188,6 +191,7 @@ TEST_F(Filing, LibreOfficeWritesNothingOutsideItsRunFolder) {
   fs::current_path(before);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(folder.Path() / "out.pdf"));
+  EXPECT_TRUE(fs::is_empty(temporary));
   // The programs' own cache keeps the office profile for the next copy, and nothing else.
   const fs::path kept = home / ".cache" / "fillprograms" / "office-profile";
   EXPECT_TRUE(fs::is_regular_file(kept / "files"));

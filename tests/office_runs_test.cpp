@@ -125,8 +125,8 @@ TEST(OfficeRuns, RunUnderAParentThatIgnoresSigchld) {
   }
 }
 
-// The temporary folder: a relative one made absolute (never a file URL naming a host), one that
-// cannot be used named at once.
+// The temporary folder: a relative one made absolute (LibreOffice is given absolute paths
+// only), one that cannot be used named at once.
 TEST(OfficeRuns, TheTemporaryFolderIsAbsoluteOrNamedAsUnusable) {
   const StandInOffice office;
   const ScopedEnv path("PATH", office.Path());
@@ -154,8 +154,7 @@ TEST(OfficeRuns, TheTemporaryFolderIsAbsoluteOrNamedAsUnusable) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
   }
   fs::current_path(before);
-  EXPECT_NE(office.Args().find("-env:UserInstallation=file://" + work.top.Path().string() +
-                               "/tmp/fill-convert-"),
+  EXPECT_NE(office.Args().find("--outdir\n" + work.top.Path().string() + "/tmp/fill-convert-"),
             std::string::npos)
       << office.Args();
   EXPECT_TRUE(fs::is_empty(work.top.Path() / "tmp"));

@@ -61,6 +61,11 @@ const ProgramCase kCases[] = {
      "line 15: note: the SNILS 987 654 321 83 passes its check, but it is customarily written "
      "987-654-321 83 (hyphens between the groups, a plain blank before the check number)",
      false},
+    // A tab is a blank; the message shows it, as it shows every control.
+    {"snils_with_a_tab", FLATFILL, "flat", nullptr, "987-654-321 83", "987-654-321\t83",
+     "line 15: note: the SNILS 987-654-321<U+0009>83 passes its check, but it is customarily "
+     "written 987-654-321 83 (hyphens between the groups, a plain blank before the check number)",
+     false},
     {"snils_with_no_break_space", FLATFILL, "flat", nullptr, "987-654-321 83",
      "987-654-321\xA0"
      "83",

@@ -2,21 +2,25 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "tests/support/docx_fixture.h"
+#include "tests/support/filled_document.h"
 #include "tests/support/house_rows.h"
 #include "tests/support/process_run.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -303,6 +307,33 @@ TEST(Programs, ADocumentForTheDataFileIsRefusedBeforeAnyTemplateIsOpened) {
   }
 }
 
+// A data file that is a pipe keeps its opening waiting for a writer: a missing template is told
+// at once all the same (by the fill and by --check), and with the template beside it the fill
+// reads the data file from the pipe once a writer comes.
+TEST(Programs, AMissingTemplateIsToldWithoutWaitingForAPipeGivenAsTheDataFile) {
+  testing_support::TempFolder folder;
+  const std::string data = (folder.Path() / "plan.txt").string();
+  ASSERT_EQ(mkfifo(data.c_str(), 0600), 0) << std::strerror(errno);
+  for (const char* option : {"--force", "--check"}) {
+    const testing_support::ProcessResult r =
+        testing_support::RunProcess({HOUSEFILL, option, data}, std::chrono::seconds(20));
+    EXPECT_FALSE(r.timedOut) << option << ": the run waited for a writer of the pipe";
+    EXPECT_EQ(r.status, 3) << option << ": " << r.err;
+    EXPECT_EQ(r.err, "housefill: cannot read the template " +
+                         (folder.Path() / "plan.doc").string() +
+                         ": it does not exist or cannot be opened\n")
+        << option;
+  }
+  const std::string examples = std::string(FILL_EXAMPLES_DIR) + "/house/";
+  std::filesystem::copy_file(examples + "house.doc", folder.Path() / "plan.doc");
+  const testing_support::ProcessResult filled = testing_support::RunProcess(
+      {"sh", "-c", "timeout 20 cat \"$1\" > \"$2\" & exec \"$3\" \"$2\" 1", "sh",
+       examples + "house.txt", data, HOUSEFILL},
+      std::chrono::seconds(20));
+  EXPECT_EQ(filled.status, 0) << filled.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.Path() / "plan.filled.docx"));
+}
+
 // An output that names a folder is refused as such, with or without --force, and the folder is
 // left as it was.
 TEST(Programs, AnOutputThatNamesAFolderIsRefused) {
@@ -525,6 +556,171 @@ TEST(Programs, ASignalWhileTheDocumentIsWrittenLeavesNothingBehind) {
     }
   }
   EXPECT_TRUE(interrupted) << "no run was ended while its document was written";
+}
+
+// The house example, its line (from 1) replaced by value, in a folder of its own as NAME.txt
+// beside NAME.doc, in the charset given (nullptr: Windows-1251 as it is; a line that the
+// charset cannot hold reads "-").
+std::string HouseExampleIn(const testing_support::TempFolder& folder, const std::string& name,
+                           size_t line, const std::string& value, const char* charset) {
+  const std::string example = std::string(FILL_EXAMPLES_DIR) + "/house/house";
+  const std::string original = testing_support::ReadFileBytes(example + ".txt");
+  std::string data;
+  size_t number = 0;
+  for (size_t start = 0; start < original.size(); ++number) {
+    const size_t end = original.find("\r\n", start);
+    std::string text = original.substr(start, end - start);
+    start = end == std::string::npos ? original.size() : end + 2;
+    if (number + 1 == line) {
+      data += value + "\r\n";
+      continue;
+    }
+    const std::u16string wide = testing_support::Windows1251().ToUtf16(text + "\r\n");
+    if (charset == nullptr) {
+      data += text + "\r\n";
+    } else if (std::string_view(charset) == "UTF-16LE") {
+      for (char16_t unit : wide)
+        data += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    } else {
+      try {
+        data += text::CodePage(charset).FromUtf16(wide);
+      } catch (const text::CodePageError&) {
+        data += "-\r\n";
+      }
+    }
+  }
+  const std::string path = (folder.Path() / (name + ".txt")).string();
+  testing_support::WriteFileBytes(path, data);
+  std::filesystem::copy_file(example + ".doc", folder.Path() / (name + ".doc"));
+  return path;
+}
+
+// What a data file holds reaches the terminal as it reads, never as a control: an escape
+// sequence that would retitle the window or clear the screen, a C1 control, a bidi mark, in a
+// value or in the data file's name, in the fill's and the check's lines alike.
+TEST(Programs, OutsideTextNeverReachesTheTerminalAsAControl) {
+  const struct {
+    const char* name;
+    const char* codePage;  // --codepage and the data file's; nullptr: Windows-1251
+    const char* fileName;
+    size_t line;
+    std::string value;
+    std::string shown;  // what the lines show of it
+  } cases[] = {
+      {"escapes in a line that must be an integer", nullptr, "plan", 3, "\x1B]0;owned\x07\x1B[2J",
+       "'<U+001B>]0;owned<U+0007><U+001B>[2J' is not a valid integer value"},
+      {"a C1 control read as UTF-8", "UTF-8", "plan", 3,
+       "\xC2\x9B"
+       "8m",
+       "'<U+009B>8m' is not a valid integer value"},
+      {"a C1 control read as ISO-8859-5", "ISO-8859-5", "plan", 3,
+       "\x9B"
+       "8m",
+       "'<U+009B>8m' is not a valid integer value"},
+      {"a bidi mark in a cadastral number", "UTF-8", "plan", 19,
+       "\xE2\x80\x8E"
+       "77:05:0004003:1547",
+       "<U+200E>77:05:0004003:1547 is not a cadastral number (the district has 2 digits)"},
+      {"escapes in the data file's name", nullptr, "plan\x1B]0;owned\x07", 2, "work",
+       "plan<U+001B>]0;owned<U+0007>"},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempFolder folder;
+    const std::string path = HouseExampleIn(folder, c.fileName, c.line, c.value, c.codePage);
+    std::vector<std::string> options;
+    if (c.codePage != nullptr) options.push_back(std::string("--codepage=") + c.codePage);
+    for (const bool check : {false, true}) {
+      std::vector<std::string> args = options;
+      if (check) args.push_back("--check");
+      args.insert(args.end(), {path, "1"});
+      const testing_support::ProcessResult r = RunProgram(HOUSEFILL, args);
+      const std::string said = r.out + r.err;
+      const std::string where = std::string(c.name) + (check ? ", --check: " : ": ") + said;
+      EXPECT_NE(said.find(c.shown), std::string::npos) << where;
+      for (const std::string_view control : {"\x1B", "\x07", "\xC2\x9B", "\x9B", "\xE2\x80\x8E"}) {
+        EXPECT_EQ(said.find(control), std::string::npos) << where;
+      }
+    }
+  }
+}
+
+// A byte-order mark names the data file's charset: a file that an editor saved as UTF-8 with
+// its mark is read as UTF-8 without --codepage, and a UTF-16 one is refused with the way out.
+// A UTF-8 file without the mark, read in the default code page, is a finding of the check
+// and a note of the fill, which name --codepage=UTF-8.
+TEST(Programs, AByteOrderMarkNamesTheDataFilesCharset) {
+  const std::string utf8Mark = "\xEF\xBB\xBF";
+  const std::string name = "Смирнова Ольга Викторовна";
+  const struct {
+    const char* name;
+    const char* codePage;  // the data file's charset
+    std::string mark;
+    std::vector<std::string> options;
+    int checkStatus;
+    int fillStatus;
+    std::string said;  // a line of the check or the fill, "@" for the data file
+    bool garbled;      // the document holds the letters as other letters
+  } cases[] = {
+      {"UTF-8 with its mark", "UTF-8", utf8Mark, {}, 0, 0, "", false},
+      {"UTF-8 with its mark, --codepage=1251",
+       "UTF-8",
+       utf8Mark,
+       {"--codepage=WINDOWS-1251"},
+       0,
+       0,
+       "note: the data file @ begins with the UTF-8 byte-order mark: it is read as UTF-8, not in "
+       "the code page WINDOWS-1251 that --codepage names",
+       false},
+      {"UTF-8 without the mark",
+       "UTF-8",
+       "",
+       {},
+       1,
+       0,
+       "the data file @ reads as UTF-8 text (all its letters beyond ASCII are valid UTF-8), but "
+       "it is read in the default code page WINDOWS-1251, in which they are other letters; a "
+       "UTF-8 data file needs --codepage=UTF-8",
+       true},
+      {"UTF-8 without the mark, named", "UTF-8", "", {"--codepage=UTF-8"}, 0, 0, "", false},
+      {"Windows-1251", nullptr, "", {}, 0, 0, "", false},
+      {"UTF-16 with its mark",
+       "UTF-16LE",
+       "\xFF\xFE",
+       {},
+       4,
+       4,
+       "the data file @ is UTF-16 text (it begins with a UTF-16 byte-order mark), which the "
+       "programs do not read: save it as Windows-1251 or UTF-8",
+       false},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempFolder folder;
+    const std::string path = HouseExampleIn(folder, "plan", 1, "", c.codePage);
+    testing_support::WriteFileBytes(path, c.mark + testing_support::ReadFileBytes(path));
+    std::string said = c.said;
+    if (const size_t at = said.find('@'); at != std::string::npos) said.replace(at, 1, path);
+    for (const bool check : {true, false}) {
+      std::vector<std::string> args = c.options;
+      if (check) args.push_back("--check");
+      args.insert(args.end(), {path, "1"});
+      const testing_support::ProcessResult r = RunProgram(HOUSEFILL, args);
+      const std::string where =
+          std::string(c.name) + (check ? ", --check: " : ": ") + r.out + r.err;
+      EXPECT_EQ(r.status, check ? c.checkStatus : c.fillStatus) << where;
+      if (said.empty()) {
+        EXPECT_EQ(r.err, "") << where;
+      } else {
+        EXPECT_NE((r.out + r.err).find(said), std::string::npos) << where;
+      }
+    }
+    if (c.fillStatus != 0) continue;
+    const testing_support::FilledDocument document(folder.Path() / "plan.filled.docx");
+    bool named = false;
+    for (const pugi::xml_node& p : document.Paragraphs()) {
+      named = named || testing_support::Text(p).find(name) != std::string::npos;
+    }
+    EXPECT_EQ(named, !c.garbled) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "i18n/translation.h"
+#include "text/control_characters.h"
 #include "text/utf16.h"
 
 namespace text {
@@ -10,6 +11,10 @@ namespace {
 
 // The longest character of the code pages served, in bytes (UTF-8, GB18030).
 constexpr size_t kLongestCharacter = 4;
+
+// A lone surrogate from U+DC80 to U+DCFF carries a byte of a file name that did not decode
+// (text::FileNameToUtf16).
+constexpr char32_t kCarriedByte = 0xDC00;
 
 std::string Escaped(const char* format, unsigned value) {
   char escaped[16];
@@ -35,23 +40,36 @@ std::string CodePage::ByteOrderMark() const {
 }
 
 std::string ShownText(const CodePage& charset, std::u16string_view text) {
-  try {
-    return charset.FromUtf16(text);
-  } catch (const CodePageError&) {
+  bool plain = true;
+  for (size_t i = 0; i < text.size() && plain; ++i) {
+    plain = !IsSurrogate(text[i]) && !IsInvisibleInMessage(text[i]);
+  }
+  if (plain) {
+    try {
+      return charset.FromUtf16(text);
+    } catch (const CodePageError&) {
+    }
   }
   std::string shown;
   for (size_t i = 0; i < text.size(); ++i) {
     const size_t units = StartsSurrogatePair(text, i) ? 2 : 1;
     const std::u16string_view character = text.substr(i, units);
-    try {
-      shown += charset.FromUtf16(character);
-    } catch (const CodePageError&) {
-      const unsigned code =
-          units == 2 ? 0x10000u + ((character[0] - 0xD800u) << 10) + (character[1] - 0xDC00u)
-                     : character[0];
-      shown += Escaped("<U+%04X>", code);
-    }
+    const char32_t code =
+        units == 2 ? 0x10000u + ((character[0] - 0xD800u) << 10) + (character[1] - 0xDC00u)
+                   : character[0];
     i += units - 1;
+    if (units == 1 && code >= kCarriedByte + 0x80 && code <= kCarriedByte + 0xFF) {
+      shown += Escaped("<0x%02X>", code - kCarriedByte);
+      continue;
+    }
+    if (!IsInvisibleInMessage(code)) {
+      try {
+        shown += charset.FromUtf16(character);
+        continue;
+      } catch (const CodePageError&) {
+      }
+    }
+    shown += Escaped("<U+%04X>", code);
   }
   return shown;
 }
@@ -98,6 +116,11 @@ std::string ShownText(const CodePage& from, std::string_view bytes, const CodePa
     ++characters;
   }
   return i < bytes.size() ? shown + "..." : shown;
+}
+
+std::string ShownUtf8(std::string_view utf8) {
+  static const CodePage kUtf8("UTF-8");
+  return ShownText(kUtf8, utf8, LocaleCodePage());
 }
 
 }  // namespace text

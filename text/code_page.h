@@ -51,11 +51,16 @@ class CodePage {
   std::unique_ptr<Converters> converters_;
 };
 
-// A text for a message, in this code page; a character that it lacks shows as "<U+0416>".
+// A text from outside (a value of the data file, a file name, a name in the template) for a
+// message, in this code page: a character that it lacks shows as "<U+0416>", and so does a
+// character that would act or show as nothing on a terminal (text::IsInvisibleInMessage: an
+// escape, a bidi mark, a zero-width space), so that what the message shows is what the text
+// holds; a byte that a file name carries undecoded (text::FileNameToUtf16) shows as "<0x98>".
+// Every outside text reaches a message through this function.
 std::string ShownText(const CodePage& charset, std::u16string_view text);
 
 // Bytes in the code page from (a data file's text) for a message in the code page to: each
-// character as it is where to has it, "<U+0416>" where it lacks it, and a byte that from does
+// character as ShownText above shows it, and a byte that from does
 // not define as "<0x98>", so that nothing is lost on the way. At most maxCharacters characters
 // are shown, then "...".
 std::string ShownText(const CodePage& from, std::string_view bytes, const CodePage& to,
@@ -65,6 +70,10 @@ std::string ShownText(const CodePage& from, std::string_view bytes, const CodePa
 // the locale's (the plain C locale is taken as UTF-8, as current systems name their files), on
 // Windows the ANSI code page.
 const CodePage& LocaleCodePage();
+
+// A UTF-8 text from outside (the name of a part of the template) for a message in the locale's
+// character set, as ShownText shows it.
+std::string ShownUtf8(std::string_view utf8);
 
 // UTF-16 and UTF-8, for what leaves the program as Unicode (the trace, the .docx XML).
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -16,4 +16,10 @@ DocumentKind DocumentKindOf(std::string_view bytes) {
   return DocumentKind::kNone;
 }
 
+ByteOrderMark ByteOrderMarkOf(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) return ByteOrderMark::kUtf8;
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return ByteOrderMark::kUtf16;
+  return ByteOrderMark::kNone;
+}
+
 }  // namespace text

@@ -16,4 +16,15 @@ enum class DocumentKind {
 
 DocumentKind DocumentKindOf(std::string_view firstBytes);
 
+// The byte-order mark that a text file may begin with, which names its charset.
+enum class ByteOrderMark {
+  kNone,
+  kUtf8,   // EF BB BF
+  kUtf16,  // FF FE or FE FF (UTF-16 in either byte order; UTF-32 LE begins alike)
+};
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+ByteOrderMark ByteOrderMarkOf(std::string_view firstBytes);
+
 }  // namespace text

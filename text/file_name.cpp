@@ -36,4 +36,8 @@ std::string FileNameFromUtf16(const CodePage& charset, std::u16string_view name)
   return bytes;
 }
 
+std::string ShownFileName(std::string_view name) {
+  return ShownText(LocaleCodePage(), name, LocaleCodePage());
+}
+
 }  // namespace text

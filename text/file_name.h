@@ -15,4 +15,10 @@ namespace text {
 std::u16string FileNameToUtf16(const CodePage& charset, std::string_view name);
 std::string FileNameFromUtf16(const CodePage& charset, std::u16string_view name);
 
+// A file name, or another text of the command line, in its character set (the locale's,
+// text::LocaleCodePage) for a message in it, as text::ShownText shows an outside text: a byte that
+// does not decode as
+// "<0x98>", a control or an invisible character as "<U+001B>".
+std::string ShownFileName(std::string_view name);
+
 }  // namespace text

@@ -1,6 +1,7 @@
 #include "backends/trace/trace_word.h"
 
 #include "text/code_page.h"
+#include "text/control_characters.h"
 #include "text/utf16.h"
 
 namespace word {
@@ -43,9 +44,11 @@ std::string TraceWord::Quote(std::u16string_view text) {
       plain += text[++i];
       continue;
     }
-    // What UTF-8 cannot show (a lone surrogate, as a file name's undecodable byte is carried)
-    // reads as VBA's ChrW.
-    if (text::IsSurrogate(c) || c == 0xFFFE || c == 0xFFFF) {
+    // What UTF-8 cannot show (a lone surrogate, as a file name's undecodable byte is carried),
+    // and what would act on a terminal or show as nothing there (DEL, a C1 control, a bidi
+    // mark), reads as VBA's ChrW.
+    if (text::IsSurrogate(c) || c == 0xFFFE || c == 0xFFFF ||
+        (c >= 0x20 && text::IsInvisibleInMessage(c))) {
       flush();
       if (!out.empty()) out += " & ";
       out += "ChrW(" + Number(c) + ")";

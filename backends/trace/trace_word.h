@@ -34,7 +34,8 @@ class TraceWord : public WordConnection {
   void SelectionFontSubscript(int32_t value) override;
 
   // A text as the trace shows it: in double quotes, a quote doubled, control characters as
-  // VBA constants (vbCr, vbLf, vbTab) or Chr(n), a lone surrogate, U+FFFE and U+FFFF as ChrW(n).
+  // VBA constants (vbCr, vbLf, vbTab) or Chr(n), a lone surrogate, U+FFFE, U+FFFF and what
+  // would act or show as nothing on a terminal (text::IsInvisibleInMessage) as ChrW(n).
   static std::string Quote(std::u16string_view text);
 
  protected:

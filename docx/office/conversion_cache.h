@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "docx/package/package.h"
+
 namespace docx {
 
 // How much the cache keeps: the most recent conversions up to either bound, the oldest removed
@@ -37,9 +39,11 @@ class ConversionCache {
   // The key of the template's conversion by LibreOffice of that version.
   static std::string KeyFor(std::string_view templateBytes, std::string_view officeVersion);
 
-  // The kept conversion, when there is one and it opens as a package; a damaged or foreign
-  // entry is removed, with a note on standard error. A hit counts as a recent use.
-  std::optional<std::string> Find(const std::string& key);
+  // The kept conversion opened as the template's package (see Package::FromZip, which checks
+  // it once: shownName names it in messages), when there is one and it opens; a damaged or
+  // foreign entry is removed, with a note on standard error. A hit counts as a recent use.
+  std::optional<Package> Find(const std::string& key, const std::string& shownName,
+                              const PackageLimits& limits = {});
   // Keeps a conversion (a file of its own, 0600, written whole), then removes the oldest
   // entries beyond the bounds. A cache that cannot be written is passed over with a note.
   void Store(const std::string& key, std::string_view converted);

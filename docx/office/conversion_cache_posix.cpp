@@ -19,6 +19,7 @@
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
 #include "system/output_file.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -98,10 +99,11 @@ std::optional<std::string> ReadOwnFile(const std::string& path, std::string& why
 // Writes the bytes whole (a temporary file beside it, then renamed over), readable by the
 // user alone.
 void WritePrivateFile(const std::string& path, std::string_view bytes) {
-  sys::WriteFileWhole(path, true, [&](const std::string& temporary) {
-    sys::WriteBytesTo(temporary, bytes, path);
+  const std::string shownPath = text::ShownFileName(path);
+  sys::WriteFileWhole(path, shownPath, true, [&](const std::string& temporary) {
+    sys::WriteBytesTo(temporary, bytes, shownPath);
     if (::chmod(temporary.c_str(), 0600) != 0) {
-      throw sys::OutputError(sys::CannotWriteOutput(path, std::strerror(errno)));
+      throw sys::OutputError(sys::CannotWriteOutput(shownPath, std::strerror(errno)));
     }
   });
 }
@@ -155,7 +157,7 @@ bool ConversionCache::Usable() {
   usable_ = false;
   if (folder_.empty()) return false;
   const auto refuse = [&](const std::string& why) {
-    Note(Tr("the conversion cache %1 is not used: %2", {folder_, why}));
+    Note(Tr("the conversion cache %1 is not used: %2", {text::ShownFileName(folder_), why}));
     return false;
   };
   if (const int failure = MakeFolders(folder_); failure != 0) {
@@ -210,7 +212,8 @@ std::string ConversionCache::Key(std::string_view templateBytes, const std::stri
   return version.empty() ? std::string() : KeyFor(templateBytes, version);
 }
 
-std::optional<std::string> ConversionCache::Find(const std::string& key) {
+std::optional<Package> ConversionCache::Find(const std::string& key, const std::string& shownName,
+                                             const PackageLimits& limits) {
   if (key.empty() || !Usable()) return std::nullopt;
   const std::string path = EntryPath(key);
   std::string why;
@@ -223,8 +226,7 @@ std::optional<std::string> ConversionCache::Find(const std::string& key) {
     } else {
       entry->erase(0, header.size());
       try {
-        (void)Package::FromZip(*entry, path);
-        return entry;
+        return Package::FromZip(std::move(*entry), shownName, limits);
       } catch (const PackageError& e) {
         why = e.what();
       }
@@ -233,7 +235,8 @@ std::optional<std::string> ConversionCache::Find(const std::string& key) {
   if (why.empty()) return std::nullopt;  // none kept
   std::error_code ignored;
   fs::remove(path, ignored);
-  Note(Tr("the kept conversion %1 is discarded and the template converted again: %2", {path, why}));
+  Note(Tr("the kept conversion %1 is discarded and the template converted again: %2",
+          {text::ShownFileName(path), why}));
   return std::nullopt;
 }
 

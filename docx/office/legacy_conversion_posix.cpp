@@ -4,9 +4,8 @@
 
 namespace docx {
 
-std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
-                                  const std::string& shownName, std::chrono::seconds timeLimit,
-                                  std::ostream* progress) {
+Package ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
+                              const std::string& shownName, const PackageLimits& limits) {
   const std::string what = LegacyKindText(kind);
   const std::string soffice = FindOffice();
   if (soffice.empty()) {
@@ -22,12 +21,15 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
   // A template converted before by the same LibreOffice is taken from the user's cache.
   ConversionCache cache(ConversionCache::UserFolder());
   const OfficeWork work{i18n::Tr("converting the template %1 with LibreOffice", {shownName}),
-                        OfficeTimeLimit(timeLimit, bytes.size()), progress};
+                        OfficeTimeLimit(limits.conversionTimeLimit, bytes.size()),
+                        limits.officeProgress};
   std::string key;
   OfficeRun run;
   try {
     key = cache.Key(bytes, soffice);
-    if (std::optional<std::string> kept = cache.Find(key)) return std::move(*kept);
+    if (std::optional<Package> kept = cache.Find(key, shownName, limits)) {
+      return std::move(*kept);
+    }
     run = ConvertWithOffice(soffice, bytes,
                             kind == LegacyKind::kRtf ? "template.rtf" : "template.doc", "docx",
                             "template.docx", work);
@@ -49,7 +51,7 @@ std::string ConvertLegacyDocument(const std::string& bytes, LegacyKind kind,
                  {shownName, what, std::to_string(run.status), run.logTail}));
   }
   cache.Store(key, *run.output);
-  return std::move(*run.output);
+  return Package::FromZip(std::move(*run.output), shownName, limits);
 }
 
 }  // namespace docx

@@ -5,8 +5,8 @@ namespace docx {
 
 // On Windows the programs fill legacy templates in Word itself; the embedded engine reads only
 // the .docx package.
-std::string ConvertLegacyDocument(const std::string&, LegacyKind kind, const std::string& shownName,
-                                  std::chrono::seconds, std::ostream*) {
+Package ConvertLegacyDocument(const std::string&, LegacyKind kind, const std::string& shownName,
+                              const PackageLimits&) {
   throw LegacyOnWindowsError(
       i18n::Tr("the template %1 is %2, which the embedded engine does not read on "
                "Windows: save it from Word as a .docx document under the same name",

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,26 +29,6 @@ namespace docx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file URL for a local folder, from its absolute path only (a relative one would read as a
-// host's name): every byte outside the unreserved set is percent-encoded.
-std::string FileUrl(const fs::path& folder) {
-  if (!folder.is_absolute()) {
-    throw PackageError(i18n::Tr("cannot give LibreOffice the relative path %1", {folder.string()}));
-  }
-  static const char* hex = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (unsigned char c : folder.string()) {
-    if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += hex[c >> 4];
-      url += hex[c & 15];
-    }
-  }
-  return url;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -188,20 +167,24 @@ OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
   const RunFolder temp;
   const fs::path inputPath = temp.Path() / inputName;
   const fs::path output = temp.Path() / "out";
-  const fs::path profile = temp.Path() / "profile";
   const fs::path log = temp.Path() / "soffice.log";
   fs::create_directory(output);
-  fs::create_directory(profile);
   {
     std::ofstream out(inputPath, std::ios::binary);
     out.write(input.data(), static_cast<std::streamsize>(input.size()));
     if (!out) throw PackageError(i18n::Tr("cannot write a temporary copy for LibreOffice"));
   }
 
-  // The profile that an earlier run made, else a new one, which is then kept.
+  // The profile that an earlier run made, else a new one, which is then kept. It stands in the
+  // office's private configuration folder, named by LibreOffice's own name for that folder:
+  // LibreOffice reads the paths it is given in the locale's character set, and builds the URL
+  // from it itself (a URL of ours, in UTF-8, would name another folder under a locale of
+  // another character set, and LibreOffice would wait there for ever).
+  const fs::path profile = temp.Path() / "config" / "profile";
+  fs::create_directories(profile);
   KeptProfile kept(ConversionCache::UserFolder(), soffice);
   const bool fromKept = kept.CopyInto(profile);
-  const int status = Run({soffice, "-env:UserInstallation=" + FileUrl(profile), "--headless",
+  const int status = Run({soffice, "-env:UserInstallation=$SYSUSERCONFIG/profile", "--headless",
                           "--norestore", "--nologo", "--nolockcheck", "--convert-to", convertTo,
                           "--outdir", output.string(), inputPath.string()},
                          log, temp.Path(), work);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "docx/office/run_folder.h"
 #include "docx/package/package_error.h"
@@ -19,13 +20,14 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "fill-convert-";
 constexpr const char* kLockName = "owner.lock";
+constexpr const char* kNewLockName = "owner.lock.new";  // before it is locked
 // A folder without its lock file is one being made this instant, or one that an older version
 // of the programs left: removed only once it is this old.
 constexpr auto kUnlockedAge = std::chrono::hours(24);
 
 // The lock file of a folder, opened (following no link) and locked; -1 when it cannot be.
-int OpenLock(const fs::path& folder, int flags, int lockMode) {
-  const int fd = ::open((folder / kLockName).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+int OpenLock(const fs::path& file, int flags, int lockMode) {
+  const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   if (::flock(fd, lockMode) != 0) {
     ::close(fd);
@@ -34,9 +36,22 @@ int OpenLock(const fs::path& folder, int flags, int lockMode) {
   return fd;
 }
 
+// The new folder's lock file, made and locked under another name, then given its own: a run
+// that looks at the folder finds it without a lock file or locked, never unlocked while its
+// owner lives. -1 (errno set) when it cannot be.
+int MakeLock(const fs::path& folder) {
+  const fs::path made = folder / kNewLockName;
+  const int fd = OpenLock(made, O_RDWR | O_CREAT | O_EXCL, LOCK_EX);
+  if (fd < 0 || ::rename(made.c_str(), (folder / kLockName).c_str()) == 0) return fd;
+  const int failure = errno;
+  ::close(fd);
+  errno = failure;
+  return -1;
+}
+
 // Whether the program that made the folder is gone: no one holds its lock.
 bool Abandoned(const fs::path& folder) {
-  const int fd = OpenLock(folder, O_RDONLY, LOCK_EX | LOCK_NB);
+  const int fd = OpenLock(folder / kLockName, O_RDONLY, LOCK_EX | LOCK_NB);
   if (fd >= 0) {
     ::close(fd);
     return true;
@@ -100,7 +115,7 @@ RunFolder::RunFolder()
           throw PackageError(i18n::Tr("cannot make a temporary folder for LibreOffice in %1: %2",
                                       {temporary.string(), std::strerror(errno)}));
         }
-        lock_ = OpenLock(pattern, O_RDWR | O_CREAT | O_EXCL, LOCK_EX);
+        lock_ = MakeLock(pattern);
         if (lock_ < 0) {
           const int failure = errno;
           std::error_code ignored;
@@ -113,7 +128,14 @@ RunFolder::RunFolder()
       path_(cleanup_.Path()) {}
 
 RunFolder::~RunFolder() {
+  // The lock file goes last: a program killed meanwhile leaves a folder that the next run
+  // knows as abandoned, never the input's copy in one that it keeps for a day.
   std::error_code ignored;
+  std::vector<fs::path> held;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_, ignored)) {
+    if (entry.path().filename() != kLockName) held.push_back(entry.path());
+  }
+  for (const fs::path& path : held) fs::remove_all(path, ignored);
   fs::remove_all(path_, ignored);
   ::close(lock_);
 }

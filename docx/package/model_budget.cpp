@@ -4,6 +4,7 @@
 
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
+#include "text/code_page.h"
 
 namespace docx {
 
@@ -24,7 +25,7 @@ void ModelBudget::Charge(std::string_view xml, const std::string& partName,
         i18n::Tr("the template %1 is refused as unsafe: reading its %2 (%3 MiB of "
                  "XML) would take about %4 MiB of memory, beyond the limit of %5 "
                  "MiB",
-                 {shownName, partName, mib(xml.size()), mib(cost), mib(limit_)}));
+                 {shownName, text::ShownUtf8(partName), mib(xml.size()), mib(cost), mib(limit_)}));
   }
   left_ -= cost;
 }

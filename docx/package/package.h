@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "docx/package/package_limits.h"
 #include "docx/package/part_pieces.h"
 #include "docx/package/relationships.h"
+
+struct zip;
 
 namespace docx {
 
@@ -35,9 +38,17 @@ class Package {
  public:
   // Reads a ZIP package already in memory; shownName names it in messages. Every broken,
   // protected or hostile package raises PackageError with a message naming the file; so does a
-  // package with a part that fails its CRC or size, each part being checked here.
+  // package with more parts than the limit, or with a part that fails its CRC or size, each
+  // part being checked here. The archive is opened once, here: every part read afterwards and
+  // the save read it through the one directory, on the thread that uses the package.
   static Package FromZip(std::string archive, const std::string& shownName,
                          const PackageLimits& limits = {});
+  Package(Package&&) noexcept;
+  Package& operator=(Package&&) noexcept;
+  ~Package();
+
+  // How many times packages have opened an archive in this process: once for each template.
+  static uint64_t ArchivesOpened();
 
   const std::string& ShownName() const { return shownName_; }
   // The main document part's name as the package spells it ("word/document.xml" as a rule).
@@ -63,8 +74,8 @@ class Package {
 
   // Writes a new package to path, whole or not at all (see sys::WriteFileWhole): the parts named in
   // changedParts (the main part among them) with the bytes given, every other entry copied from
-  // the template with its compressed bytes unchanged, all in the template's order; the parts
-  // named in droppedParts are left out.
+  // the template as it came (its method, its compressed bytes and its CRC), all in the
+  // template's order; the parts named in droppedParts are left out.
   void Write(const std::string& path, bool force,
              const std::map<std::string, PartPieces>& changedParts,
              const std::set<std::string>& droppedParts = {}) const;
@@ -73,9 +84,15 @@ class Package {
   std::string ZipBytes(const std::map<std::string, PartPieces>& changedParts) const;
 
  private:
+  struct ArchiveCloser {
+    void operator()(zip* archive) const;
+  };
+
   Package() = default;
 
-  std::string archive_;  // the .docx bytes (converted, for a legacy template)
+  // The .docx bytes (converted, for a legacy template), where the archive reads them.
+  std::unique_ptr<std::string> bytes_;
+  std::unique_ptr<zip, ArchiveCloser> archive_;  // over bytes_, read-only
   std::string documentXml_;
   std::string mainPart_;
   std::vector<Relationship> relationships_;

@@ -16,6 +16,9 @@ struct PackageLimits {
   // What all the parts may inflate to together, as the package declares it: each is inflated
   // once when the template is opened, to check it.
   uint64_t maxPackageSize = uint64_t{2} << 30;
+  // The parts that a package may hold: Word and LibreOffice write tens of thousands at most,
+  // each costing the directory a few hundred bytes and the open and the save a little time.
+  uint64_t maxParts = 200'000;
   // A template file larger than this is not read.
   uint64_t maxTemplateSize = uint64_t{512} << 20;
   // What the parsed XML of all the template's parts may cost together (see ModelBudget).

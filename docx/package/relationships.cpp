@@ -4,6 +4,7 @@
 
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
+#include "text/code_page.h"
 #include "text/hex_digit.h"
 
 namespace docx {
@@ -74,8 +75,8 @@ std::vector<Relationship> ParseRelationships(const std::string& xml, std::string
   budget.Charge(xml, partName, shownName);
   pugi::xml_document dom;
   if (!dom.load_buffer(xml.data(), xml.size())) {
-    throw PackageError(
-        Tr("the template %1 is damaged: its %2 is not well-formed XML", {shownName, partName}));
+    throw PackageError(Tr("the template %1 is damaged: its %2 is not well-formed XML",
+                          {shownName, text::ShownUtf8(partName)}));
   }
   std::vector<Relationship> relationships;
   for (pugi::xml_node node : dom.document_element().children()) {

@@ -2,6 +2,7 @@
 
 #include "docx/package/package_error.h"
 #include "i18n/translation.h"
+#include "text/code_page.h"
 
 namespace docx {
 namespace {
@@ -30,7 +31,8 @@ void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& par
     throw PackageError(
         i18n::Tr("the template %1 is damaged: its %2 is not well-formed XML (%3 at "
                  "byte %4)",
-                 {shownName, partName, result.description(), std::to_string(result.offset)}));
+                 {shownName, text::ShownUtf8(partName), result.description(),
+                  std::to_string(result.offset)}));
   }
   if (result.encoding != pugi::encoding_utf8) {
     pugi::xml_node declaration = dom.first_child();
@@ -40,14 +42,14 @@ void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& par
   }
 }
 
-void PrintPartTo(const pugi::xml_document& dom, std::string& out) {
-  AppendingWriter writer{out};
-  dom.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+void PrintPartTo(const pugi::xml_document& dom, pugi::xml_writer& out) {
+  dom.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
 }
 
 std::string PrintPart(const pugi::xml_document& dom) {
   std::string out;
-  PrintPartTo(dom, out);
+  AppendingWriter writer{out};
+  PrintPartTo(dom, writer);
   return out;
 }
 

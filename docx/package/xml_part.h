@@ -11,9 +11,9 @@ namespace docx {
 // it is not well-formed. A part in UTF-16 is read too and printed as UTF-8.
 void ParsePart(pugi::xml_document& dom, std::string& xml, const std::string& partName,
                const std::string& shownName);
-// The part as it now reads, in UTF-8; PrintPartTo appends it to out.
+// The part as it now reads, in UTF-8; PrintPartTo writes it to out.
 std::string PrintPart(const pugi::xml_document& dom);
-void PrintPartTo(const pugi::xml_document& dom, std::string& out);
+void PrintPartTo(const pugi::xml_document& dom, pugi::xml_writer& out);
 // An element with all it holds, as it now reads, in UTF-8; empty for an empty handle.
 std::string PrintNode(pugi::xml_node node);
 

@@ -154,21 +154,68 @@ size_t EstimatedSize(const Row& row) {
   return estimate;
 }
 
+// The document written into pieces of at most about kPieceSize, each reserved once: no buffer
+// holds room beyond what is written but the last piece's, and none is copied as it grows.
+constexpr size_t kPieceSize = size_t{4} << 20;
+// Room in a piece for the row that crosses its end.
+constexpr size_t kPieceSlack = size_t{64} << 10;
+
+class PieceWriter : public pugi::xml_writer {
+ public:
+  // sizeHint: about what the document takes, for its first piece.
+  PieceWriter(std::vector<std::string>& pieces, size_t sizeHint)
+      : pieces_(pieces), sizeHint_(sizeHint) {}
+
+  // The piece to append to: the last, or a new one when that is full or written elsewhere,
+  // reserved for what the hint leaves (a piece at most; it grows when the fill wrote more).
+  std::string& Open() {
+    if (pieces_.empty() || closed_ || pieces_.back().size() >= kPieceSize) {
+      if (!pieces_.empty() && !closed_) written_ += pieces_.back().size();
+      const size_t left = sizeHint_ > written_ ? sizeHint_ - written_ : 0;
+      pieces_.emplace_back().reserve(std::min(kPieceSize, std::max(left, kPieceSlack)) +
+                                     kPieceSlack);
+      closed_ = false;
+    }
+    return pieces_.back();
+  }
+
+  void write(const void* data, size_t size) override {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      std::string& piece = Open();
+      const size_t n = std::min(size, std::max(piece.capacity(), kPieceSize) - piece.size());
+      piece.append(bytes, n);
+      bytes += n;
+      size -= n;
+    }
+  }
+
+  // A piece written elsewhere (rows on another thread), taken as it is.
+  void Add(std::string piece) {
+    if (!pieces_.empty() && !closed_) written_ += pieces_.back().size();
+    written_ += piece.size();
+    pieces_.push_back(std::move(piece));
+    closed_ = true;
+  }
+
+ private:
+  std::vector<std::string>& pieces_;
+  size_t sizeHint_;
+  size_t written_ = 0;   // in the pieces before the last open one
+  bool closed_ = false;  // the last piece was written elsewhere
+};
+
 // The compact rows of a long table are written on every processor the process may run on, in
 // chunks that become pieces of the part: they are most of a large document's save. A chunk
 // with a row that starts new paragraphs is written afterwards on this thread, chunk after
 // chunk, since typing there may hand out new markup ids, which follow the document's order.
 constexpr size_t kRowsPerChunk = 1024;
 
-void WriteCompactRows(std::vector<std::string>& pieces, const Document& document,
-                      const std::vector<Row>& rows, pugi::xml_document& scratch) {
+void WriteCompactRows(PieceWriter& writer, const Document& document, const std::vector<Row>& rows,
+                      pugi::xml_document& scratch) {
   const unsigned threads = sys::UsableProcessors();
   if (threads == 1 || rows.size() < 2 * kRowsPerChunk) {
-    // The room kept for the rest of the document stays.
-    size_t estimate = pieces.back().capacity();
-    for (const Row& row : rows) estimate += EstimatedSize(row);
-    pieces.back().reserve(estimate);
-    for (const Row& row : rows) AppendCompactRow(pieces.back(), document, row, scratch);
+    for (const Row& row : rows) AppendCompactRow(writer.Open(), document, row, scratch);
     return;
   }
   const size_t chunks = (rows.size() + kRowsPerChunk - 1) / kRowsPerChunk;
@@ -197,8 +244,7 @@ void WriteCompactRows(std::vector<std::string>& pieces, const Document& document
     const auto [from, to] = rowsOf(chunk);
     for (size_t r = from; r < to; ++r) AppendCompactRow(written[chunk], document, rows[r], scratch);
   }
-  for (std::string& chunk : written) pieces.push_back(std::move(chunk));
-  pieces.emplace_back();  // for what follows the rows
+  for (std::string& chunk : written) writer.Add(std::move(chunk));
 }
 
 }  // namespace
@@ -213,13 +259,14 @@ std::string Document::Serialize() const {
 }
 
 std::vector<std::string> Document::SerializeInPieces() const {
-  std::vector<std::string> pieces(1);
-  pieces.front().reserve(xml_.size() + xml_.size() / 4);
+  std::vector<std::string> pieces;
   if (compactRows_ == 0) {
-    PrintPartTo(dom_, pieces.front());
+    PieceWriter writer(pieces, xml_.size());
+    PrintPartTo(dom_, writer);
   } else {
     PrintWithCompactRows(pieces);
   }
+  if (pieces.empty()) pieces.emplace_back();
   return pieces;
 }
 
@@ -240,28 +287,21 @@ void Document::PrintWithCompactRows(std::vector<std::string>& pieces) const {
     }
     for (pugi::xml_node n = table.tbl; n; n = n.parent()) byHand.insert(n.internal_object());
   }
-  // What is not a compact row goes on at the end of the last piece.
-  struct : pugi::xml_writer {
-    std::vector<std::string>* pieces;
-    void write(const void* data, size_t size) override {
-      pieces->back().append(static_cast<const char*>(data), size);
-    }
-  } writer;
-  writer.pieces = &pieces;
+  PieceWriter writer(pieces, xml_.size());
   pugi::xml_document scratch;
   const auto print = [&](const auto& self, pugi::xml_node node) -> void {
     if (byHand.count(node.internal_object()) == 0) {
       node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
       auto table = lastXmlRow.find(node.internal_object());
       if (table == lastXmlRow.end()) return;
-      WriteCompactRows(pieces, *this, table->second->rows, scratch);
+      WriteCompactRows(writer, *this, table->second->rows, scratch);
       return;
     }
     if (node.type() == pugi::node_document) {
       for (pugi::xml_node child : node.children()) self(self, child);
       return;
     }
-    std::string& open = pieces.back();
+    std::string& open = writer.Open();
     open += '<';
     open += node.name();
     for (pugi::xml_attribute attribute : node.attributes()) {
@@ -274,7 +314,7 @@ void Document::PrintWithCompactRows(std::vector<std::string>& pieces) const {
     open += '>';
     // The rows of a table among the children may start new pieces.
     for (pugi::xml_node child : node.children()) self(self, child);
-    std::string& close = pieces.back();
+    std::string& close = writer.Open();
     close += "</";
     close += node.name();
     close += '>';

@@ -8,6 +8,7 @@
 #include "docx/wordml/wordml.h"
 #include "i18n/translation.h"
 #include "text/bookmark_name.h"
+#include "text/code_page.h"
 
 namespace docx {
 namespace {
@@ -27,7 +28,7 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partNa
     throw PackageError(
         i18n::Tr("the template %1 is refused as unsafe: its %2 nests elements "
                  "more than %3 levels deep",
-                 {shownName, partName, std::to_string(kMaxDepth)}));
+                 {shownName, text::ShownUtf8(partName), std::to_string(kMaxDepth)}));
   }
 }
 
@@ -42,7 +43,7 @@ Document::Document(std::string documentXml, std::string shownName, ModelBudget b
     throw PackageError(
         i18n::Tr("the template %1 is no Word document: its word/document.xml has "
                  "the root element <%2>, not <w:document>",
-                 {shownName_, root.name()}));
+                 {shownName_, text::ShownUtf8(root.name())}));
   }
   body_ = root.child("w:body");
   if (!body_) {
@@ -66,7 +67,7 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
     throw PackageError(
         i18n::Tr("the template %1 is damaged: its %2 has the root element <%3>, "
                  "not a header, a footer or notes",
-                 {shownName_, partName, root.name()}));
+                 {shownName_, text::ShownUtf8(partName), text::ShownUtf8(root.name())}));
   }
   RequireSaneNesting(story->dom, partName, shownName_);
   IndexBookmarks(root);

@@ -157,6 +157,8 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
   small.maxPartSize = 1 << 20;
   docx::PackageLimits together;
   together.maxPackageSize = 1 << 20;
+  docx::PackageLimits fewParts;
+  fewParts.maxParts = 4;
   const ScopedEnv noSoffice("PATH", "/nonexistent");
   const struct {
     const char* name;
@@ -263,6 +265,9 @@ TEST(DocxPackage, HostileTemplatesAreRefusedClearly) {
        {},
        "is not a Word document: its package has no word/missing.xml"},
       {"RTF without LibreOffice", "{\\rtf1 text}", {}, "is an RTF document"},
+      {"more parts than a template may hold", DocxBytes(""), fewParts,
+       "the template plan.doc is refused as unsafe: its package holds 5 parts, more than the 4 "
+       "that a template may hold"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(Refusal(c.bytes, c.limits).find(c.message), std::string::npos)
@@ -424,7 +429,7 @@ TEST(DocxPackage, LegacyTemplatesAreConvertedByLibreOfficeAndLeaveNothingBehind)
       testing_support::CompoundFileBytes({"WordDocument", "1Table"}), "plan.doc");
   EXPECT_NE(package.TakeDocumentXml().find("из Word 97"), std::string::npos);
   const std::string args = soffice.Args();
-  EXPECT_NE(args.find("-env:UserInstallation=file://"), std::string::npos) << args;
+  EXPECT_NE(args.find("-env:UserInstallation=$SYSUSERCONFIG/"), std::string::npos) << args;
   EXPECT_NE(args.find("--headless\n"), std::string::npos) << args;
   EXPECT_NE(args.find("--convert-to\ndocx\n--outdir\n"), std::string::npos) << args;
   std::vector<std::string> left;
@@ -564,6 +569,76 @@ TEST(DocxPackage, TheUntouchedPartsAreCopiedByteForByte) {
   EXPECT_EQ(testing_support::ReadFileBytes(filled.file.Path()), filled.template_);
   const auto parts = testing_support::ReadParts(testing_support::ReadFileBytes(filled.Output()));
   EXPECT_NE(parts.at("word/document.xml").find("<w:t>№ 5</w:t>"), std::string::npos);
+}
+
+// Parts that the fill leaves alone keep what the template's archive holds of them, a stored
+// picture as much as a deflated one: their method, their CRC and their compressed bytes.
+TEST(DocxPackage, AnUnchangedPartIsCopiedByteForByteStoredOrDeflated) {
+  std::map<std::string, std::string> parts = ReadParts(DocxBytes(Paragraph(TextRun("a"))));
+  std::string picture(300'000, '\0');
+  uint32_t state = 32;
+  for (char& c : picture) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>(state >> 28);
+  }
+  parts["word/media/stored.png"] = picture;
+  parts["word/media/deflated.png"] = picture;
+  parts["word/stored.xml"] = "<a>stored text</a>";
+  const std::string templ =
+      testing_support::ZipBytesStoring(parts, {"word/media/stored.png", "word/stored.xml"});
+  const testing_support::TempFile file("plan.doc", templ);
+  word::DocxWord word(Utf8());
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  const fs::path output = file.Path().parent_path() / "plan.filled.docx";
+  word.Save(output.string(), false);
+  const auto before = testing_support::ZipEntries(templ);
+  const auto after = testing_support::ZipEntries(testing_support::ReadFileBytes(output));
+  ASSERT_EQ(before.at("word/media/stored.png").method, ZIP_CM_STORE);
+  ASSERT_EQ(before.at("word/media/deflated.png").method, ZIP_CM_DEFLATE);
+  for (const auto& [name, entry] : before) {
+    if (name == "word/document.xml") continue;
+    ASSERT_EQ(after.count(name), 1u) << name;
+    EXPECT_EQ(after.at(name).method, entry.method) << name;
+    EXPECT_EQ(after.at(name).crc, entry.crc) << name;
+    EXPECT_TRUE(after.at(name).compressed == entry.compressed) << name;
+  }
+}
+
+// However many headers a template has, its archive is opened once: each header is read from
+// the one directory, and the save copies from it too.
+TEST(DocxPackage, ATemplateWithManyHeadersIsOpenedOnce) {
+  constexpr int kHeaders = 300;
+  std::map<std::string, std::string> parts = ReadParts(DocxBytes(Paragraph(TextRun("a"))));
+  std::string relationships;
+  for (int i = 1; i <= kHeaders; ++i) {
+    const std::string name = "header" + std::to_string(i) + ".xml";
+    parts["word/" + name] =
+        R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)" +
+        Paragraph(testing_support::BookmarkStart(i, "Head" + std::to_string(i)) + TextRun("h") +
+                  testing_support::BookmarkEnd(i)) +
+        "</w:hdr>";
+    relationships += R"(<Relationship Id="rIdH)" + std::to_string(i) +
+                     R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                     R"(relationships/header" Target=")" +
+                     name + R"("/>)";
+  }
+  std::string& rels = parts["word/_rels/document.xml.rels"];
+  rels.insert(rels.find("</Relationships>"), relationships);
+  const testing_support::TempFile file("plan.doc", ZipBytes(parts));
+  const uint64_t opened = docx::Package::ArchivesOpened();
+  word::DocxWord word(Utf8());
+  word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
+  // Every header's bookmark is there to fill.
+  EXPECT_TRUE(word.BookmarksExists(u"Head1"));
+  EXPECT_TRUE(word.BookmarksExists(u"Head300"));
+  const fs::path output = file.Path().parent_path() / "plan.filled.docx";
+  word.Save(output.string(), false);
+  EXPECT_EQ(docx::Package::ArchivesOpened() - opened, 1u);
+  const auto written = ReadParts(testing_support::ReadFileBytes(output));
+  for (int i = 1; i <= kHeaders; ++i) {
+    const std::string name = "word/header" + std::to_string(i) + ".xml";
+    EXPECT_EQ(written.at(name), parts.at(name)) << name;
+  }
 }
 
 // A damaged package that calls its main part, its content types or its relationships a VBA

@@ -191,6 +191,16 @@ std::string ZipBytes(const std::map<std::string, std::string>& parts) {
 }
 
 std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts) {
+  return ZipBytesInOrder(parts, {});
+}
+
+std::string ZipBytesStoring(const std::map<std::string, std::string>& parts,
+                            const std::set<std::string>& stored) {
+  return ZipBytesInOrder({parts.begin(), parts.end()}, stored);
+}
+
+std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts,
+                            const std::set<std::string>& stored) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -199,7 +209,10 @@ std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string
   if (archive == nullptr) throw std::runtime_error("cannot make a test archive");
   for (const auto& [name, bytes] : parts) {
     zip_source_t* part = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
+    if (index >= 0 && stored.count(name) != 0) {
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
   }
   if (zip_close(archive) != 0) throw std::runtime_error("cannot write a test archive");
   zip_stat_t stat;
@@ -251,6 +264,23 @@ std::string DocxBytesWithHeader(std::string_view bodyXml, std::string_view heade
 
 std::map<std::string, std::string> CompressedParts(const std::string& zipBytes) {
   return PartsOf(zipBytes, true);
+}
+
+std::map<std::string, ZipEntry> ZipEntries(const std::string& zipBytes) {
+  std::map<std::string, ZipEntry> entries;
+  for (auto& [name, compressed] : CompressedParts(zipBytes)) entries[name].compressed = compressed;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  if (!archive) throw std::runtime_error("not a ZIP archive");
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive.get(), 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat);
+    entries[stat.name].method = stat.comp_method;
+    entries[stat.name].crc = stat.crc;
+  }
+  return entries;
 }
 
 std::string WithPartByteChanged(std::string zipBytes, const std::string& name) {

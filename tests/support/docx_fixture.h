@@ -1,8 +1,10 @@
 // Small .docx templates made in the tests, and a readable rendering of what the engine wrote.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,20 @@ std::string DocxBytesWithHeader(std::string_view bodyXml, std::string_view heade
 std::string ZipBytes(const std::map<std::string, std::string>& parts);
 // The same with the entries stored in the order given.
 std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts);
+// The same with the parts named in stored kept as they are (method 0), the others deflated.
+std::string ZipBytesInOrder(const std::vector<std::pair<std::string, std::string>>& parts,
+                            const std::set<std::string>& stored);
+std::string ZipBytesStoring(const std::map<std::string, std::string>& parts,
+                            const std::set<std::string>& stored);
 // The raw, still compressed bytes of each part of a ZIP archive, name -> bytes.
 std::map<std::string, std::string> CompressedParts(const std::string& zipBytes);
+// What an archive holds of each part: its method, its CRC and its compressed bytes.
+struct ZipEntry {
+  int method = 0;
+  uint32_t crc = 0;
+  std::string compressed;
+};
+std::map<std::string, ZipEntry> ZipEntries(const std::string& zipBytes);
 // The archive with one byte changed in the middle of the stored (compressed) bytes of the part
 // of that name, its headers as they were: a part that fails its CRC.
 std::string WithPartByteChanged(std::string zipBytes, const std::string& name);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "tests/support/docx_fixture.h"
 #include "tests/support/scoped_env.h"
@@ -27,6 +29,17 @@ mode_t ModeOf(const fs::path& path) {
 // A package as a conversion gives it.
 const std::string kConverted = DocxBytes(Paragraph(TextRun("converted")));
 
+// The main part of the kept conversion, opened as the template's package; none when nothing
+// is kept or the entry is refused.
+std::optional<std::string> KeptDocument(ConversionCache& cache, const std::string& key) {
+  std::optional<docx::Package> kept = cache.Find(key, "plan.doc");
+  if (!kept) return std::nullopt;
+  EXPECT_EQ(kept->ShownName(), "plan.doc");
+  return kept->TakeDocumentXml();
+}
+
+const std::string kConvertedDocument = ReadParts(kConverted).at("word/document.xml");
+
 TEST(ConversionCache, IsTheUsersAloneAndKeepsAConversionWhole) {
   const TempFolder home;
   const fs::path folder = home.Path() / "missing" / "fillprograms";
@@ -41,7 +54,11 @@ TEST(ConversionCache, IsTheUsersAloneAndKeepsAConversionWhole) {
   EXPECT_EQ(ModeOf(cache.EntryPath(key)), 0600u);
   EXPECT_EQ(fs::directory_iterator(folder)->path(), fs::path(cache.EntryPath(key)))
       << "a temporary file is left";
-  EXPECT_EQ(ConversionCache(folder.string()).Find(key), kConverted);
+  // Found, the conversion is the template's package, opened (and checked) once.
+  ConversionCache again(folder.string());
+  const uint64_t opened = docx::Package::ArchivesOpened();
+  EXPECT_EQ(KeptDocument(again, key), kConvertedDocument);
+  EXPECT_EQ(docx::Package::ArchivesOpened() - opened, 1u);
 }
 
 TEST(ConversionCache, KeyChangesWithTheTemplateAndWithLibreOffice) {
@@ -143,13 +160,13 @@ TEST(ConversionCache, DamagedOrForeignEntryIsDiscardedWithANote) {
     cache.Store(key, kConverted);
     c.spoil(cache);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(cache.Find(key), std::nullopt) << c.name;
+    EXPECT_EQ(KeptDocument(cache, key), std::nullopt) << c.name;
     const std::string note = testing::internal::GetCapturedStderr();
     EXPECT_NE(note.find("converted again"), std::string::npos) << c.name << ": " << note;
     EXPECT_FALSE(fs::exists(fs::symlink_status(cache.EntryPath(key)))) << c.name;
     // Converted again, it is kept again.
     cache.Store(key, kConverted);
-    EXPECT_EQ(cache.Find(key), kConverted) << c.name;
+    EXPECT_EQ(KeptDocument(cache, key), kConvertedDocument) << c.name;
   }
 }
 
