@@ -1,6 +1,10 @@
 #include "docx/opened_template.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -8,11 +12,13 @@
 #include <vector>
 
 #include "docx/office/pdf_copy.h"
+#include "docx/office_copy.h"
 #include "docx/package/content_types.h"
 #include "docx/package/package.h"
 #include "docx/template_reading.h"
 #include "docx/wordml/document.h"
 #include "system/output_file.h"
+#include "text/file_name.h"
 
 namespace docx {
 namespace {
@@ -76,7 +82,24 @@ bool OpenedTemplate::Save(const std::string& path, bool force) const {
 
 void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
                  std::chrono::seconds timeLimit, std::ostream* progress) {
-  WrittenAsEngine([&] { WritePdfCopy(documentPath, pdfPath, force, timeLimit, progress); });
+  std::ifstream in(documentPath, std::ios::binary);
+  if (!in) {
+    throw PackageError(i18n::Tr(
+        "the PDF copy %1 is not made: cannot read %2: %3",
+        {text::ShownFileName(pdfPath), text::ShownFileName(documentPath), std::strerror(errno)}));
+  }
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // LibreOffice lays out a copy whose long tables are cut into pieces, in linear time.
+  OfficeShapeReport shaped;
+  OfficeDocument copy;
+  try {
+    copy.bytes = OfficeCopyOf(std::move(saved), text::ShownFileName(documentPath), {}, &shaped);
+  } catch (const PackageError& e) {
+    throw PackageError(
+        i18n::Tr("the PDF copy %1 is not made: %2", {text::ShownFileName(pdfPath), e.what()}));
+  }
+  copy.wholeTableBytes = shaped.wholeTableBytes;
+  WrittenAsEngine([&] { WritePdfCopy(copy, pdfPath, force, timeLimit, progress); });
 }
 
 }  // namespace docx

@@ -52,9 +52,11 @@ class OpenedTemplate {
 };
 
 // Writes a PDF/A copy of the saved document at documentPath to pdfPath by the same rules, made
-// by LibreOffice within timeLimit and the allowance for the document's size, shown meanwhile on
-// progress (a terminal, or nullptr; see WritePdfCopy). Raises OfficeError when LibreOffice is
-// missing or fails, ExistingOutputError or PackageError when the copy cannot be written.
+// by LibreOffice from a copy of it whose long tables are cut into pieces (see OfficeCopyOf:
+// the same pages, in linear time), within timeLimit and the allowance for the document's size,
+// shown meanwhile on progress (a terminal, or nullptr; see WritePdfCopy). Raises OfficeError
+// when LibreOffice is missing or fails, ExistingOutputError or PackageError when the document
+// cannot be read or the copy cannot be written.
 void SavePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
                  std::chrono::seconds timeLimit, std::ostream* progress);
 

@@ -133,10 +133,13 @@ TEST_F(Filing, ExistingPdfIsReplacedOnlyWithForce) {
   const ProcessResult forced = FillExample(example, dataFile, {"--pdf", "--force"});
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_TRUE(ReadFileBytes(pdf).starts_with("%PDF-"));
-  // Nothing temporary is left beside them, and LibreOffice wrote nothing into the user's cache.
+  // Nothing temporary is left beside them, and the user's cache holds only the office profile
+  // that the programs keep for the next copy.
   EXPECT_EQ(FileNamesIn(folder.Path()),
-            (std::vector<std::string>{"house.doc", "house.filled.docx", "house.filled.pdf",
+            (std::vector<std::string>{"cache", "house.doc", "house.filled.docx", "house.filled.pdf",
                                       "house.txt"}));
+  EXPECT_EQ(FileNamesIn(folder.Path() / "cache" / "fillprograms"),
+            std::vector<std::string>{"office-profile"});
 }
 
 TEST_F(Filing, PdfNeverReplacesAnInputOrTheFilledDocument) {
@@ -189,10 +192,18 @@ TEST_F(Filing, LibreOfficeWritesNothingOutsideItsRunFolder) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(folder.Path() / "out.pdf"));
   EXPECT_TRUE(fs::is_empty(temporary));
+  // The programs' own cache keeps the office profile for the next copy, and nothing else.
+  const fs::path kept = home / ".cache" / "fillprograms" / "office-profile";
+  EXPECT_TRUE(fs::is_regular_file(kept / "files"));
   for (const fs::path& watched : {home, current}) {
     std::vector<std::string> written;
-    for (const auto& entry : fs::recursive_directory_iterator(watched)) {
-      written.push_back(entry.path().string());
+    for (auto entry = fs::recursive_directory_iterator(watched);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+      if (entry->path() == kept) {
+        entry.disable_recursion_pending();
+      } else if (entry->path() != home / ".cache" && entry->path() != kept.parent_path()) {
+        written.push_back(entry->path().string());
+      }
     }
     EXPECT_TRUE(written.empty()) << testing::PrintToString(written);
   }
@@ -235,7 +246,10 @@ TEST_F(Filing, LegacyTemplateIsConvertedOnceThenTakenFromTheCache) {
   const fs::path entries = folder.Path() / "cache" / "fillprograms";
   EXPECT_EQ(fs::status(entries).permissions(), fs::perms::owner_all);
   for (const auto& entry : fs::directory_iterator(entries)) {
-    EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+    // The office profile kept beside the conversions is a folder of the user's alone.
+    EXPECT_EQ(entry.status().permissions(), entry.path().filename() == "office-profile"
+                                                ? fs::perms::owner_all
+                                                : fs::perms::owner_read | fs::perms::owner_write)
         << entry.path();
   }
 

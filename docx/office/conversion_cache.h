@@ -51,8 +51,16 @@ class ConversionCache {
   // Where an entry of that key is kept.
   std::string EntryPath(const std::string& key) const;
 
- private:
+  // Whether the folder can be used (made when first needed, see the constructor); the reason
+  // why not is noted once.
   bool Usable();
+  // What identifies one installation of LibreOffice without starting it: its soffice as the
+  // links lead to it, and the version file beside it.
+  static std::string InstallationOf(const std::string& soffice);
+  // The SHA-256 of the bytes, in hex.
+  static std::string Digest(std::string_view bytes);
+
+ private:
   std::string OfficeVersion(const std::string& soffice);
   void Prune();
 

@@ -118,9 +118,9 @@ int MakeFolders(const fs::path& folder) {
   return 0;
 }
 
-// What identifies one installation of LibreOffice without starting it: its soffice as the
-// links lead to it, and the version file beside it.
-std::string Installation(const std::string& soffice) {
+}  // namespace
+
+std::string ConversionCache::InstallationOf(const std::string& soffice) {
   std::error_code error;
   const fs::path program = fs::canonical(soffice, error);
   std::string identity = error ? soffice : program.string();
@@ -134,7 +134,9 @@ std::string Installation(const std::string& soffice) {
   return identity;
 }
 
-}  // namespace
+std::string ConversionCache::Digest(std::string_view bytes) {
+  return Sha256Hex({bytes});
+}
 
 std::string ConversionCache::UserFolder() {
   // A relative XDG_CACHE_HOME is not used, as the base directory rules say.
@@ -184,7 +186,7 @@ std::string ConversionCache::KeyFor(std::string_view templateBytes,
 
 std::string ConversionCache::OfficeVersion(const std::string& soffice) {
   // Kept as the installation's identity on one line, its version on the next.
-  const std::string identity = Installation(soffice);
+  const std::string identity = InstallationOf(soffice);
   const std::string path = (fs::path(folder_) / kVersionFile).string();
   std::string why;
   if (const std::optional<std::string> kept = ReadOwnFile(path, why)) {

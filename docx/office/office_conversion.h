@@ -40,9 +40,13 @@ struct OfficeWork {
 // its size in MiB, measured on house documents of 1,000 to 6,000 rows), so that a long
 // document is not cut off, and 1 s for each MiB of the other parts, which it only copies or
 // encodes again (three times the 0.28 s a MiB that pictures were measured to add); never more
-// than eight hours.
+// than eight hours. For a copy whose long tables are cut into pieces (see OfficeCopyOf), whose
+// time grows with the text, wholeTableBytes gives what its long tables laid out whole take:
+// only they have the cube, the text three times 4 s a MiB (a house document of 10,000 rows cut
+// into pieces, 15 MiB, took 48 to 59 s of processor time).
 std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes,
-                                     uint64_t otherBytes = 0);
+                                     uint64_t otherBytes = 0,
+                                     std::optional<uint64_t> wholeTableBytes = std::nullopt);
 
 // Runs soffice headless, with a private profile in a fresh run folder (see RunFolder), without
 // a shell, on a copy of input named inputName in that folder: `soffice --convert-to convertTo`,

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "docx/office/conversion_cache.h"
 #include "docx/office/office_conversion.h"
+#include "docx/office/office_profile.h"
 #include "docx/office/run_folder.h"
 #include "system/interruption.h"
 #include "system/process.h"
@@ -143,14 +145,18 @@ std::string FindOffice() {
 }
 
 std::chrono::seconds OfficeTimeLimit(std::chrono::seconds base, uint64_t textBytes,
-                                     uint64_t otherBytes) {
+                                     uint64_t otherBytes, std::optional<uint64_t> wholeTableBytes) {
   constexpr double kSecondsPerCubicMiB = 3 * 0.55;
+  constexpr double kSecondsPerCutMiB = 3 * 4;
   constexpr double kSecondsPerOtherMiB = 1;
   constexpr double kLongest = 8 * 3600;
-  const double mib = static_cast<double>(textBytes) / (1 << 20);
-  const double other = static_cast<double>(otherBytes) / (1 << 20);
-  const double allowance =
-      std::min(kSecondsPerCubicMiB * mib * mib * mib + kSecondsPerOtherMiB * other, kLongest);
+  const auto inMiB = [](uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+  const double text = inMiB(textBytes);
+  const double whole = wholeTableBytes ? inMiB(*wholeTableBytes) : text;
+  const double cut = wholeTableBytes ? kSecondsPerCutMiB * text : 0;
+  const double allowance = std::min(
+      kSecondsPerCubicMiB * whole * whole * whole + cut + kSecondsPerOtherMiB * inMiB(otherBytes),
+      kLongest);
   return std::min(base + std::chrono::seconds(static_cast<int64_t>(allowance)),
                   std::chrono::seconds(static_cast<int64_t>(kLongest)));
 }
@@ -169,14 +175,20 @@ OfficeRun ConvertWithOffice(const std::string& soffice, std::string_view input,
     if (!out) throw PackageError(i18n::Tr("cannot write a temporary copy for LibreOffice"));
   }
 
-  // The profile in the office's private configuration folder, named by LibreOffice's own name
-  // for that folder: LibreOffice reads the paths it is given in the locale's character set, and
-  // builds the URL from it itself (a URL of ours, in UTF-8, would name another folder under a
-  // locale of another character set, and LibreOffice would wait there for ever).
+  // The profile that an earlier run made, else a new one, which is then kept. It stands in the
+  // office's private configuration folder, named by LibreOffice's own name for that folder:
+  // LibreOffice reads the paths it is given in the locale's character set, and builds the URL
+  // from it itself (a URL of ours, in UTF-8, would name another folder under a locale of
+  // another character set, and LibreOffice would wait there for ever).
+  const fs::path profile = temp.Path() / "config" / "profile";
+  fs::create_directories(profile);
+  KeptProfile kept(ConversionCache::UserFolder(), soffice);
+  const bool fromKept = kept.CopyInto(profile);
   const int status = Run({soffice, "-env:UserInstallation=$SYSUSERCONFIG/profile", "--headless",
                           "--norestore", "--nologo", "--nolockcheck", "--convert-to", convertTo,
                           "--outdir", output.string(), inputPath.string()},
                          log, temp.Path(), work);
+  if (status == 0 && !fromKept) kept.Keep(profile);
   OfficeRun run;
   run.timedOut = status < 0;
   run.status = status;

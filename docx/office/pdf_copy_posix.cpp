@@ -1,8 +1,3 @@
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
 #include "docx/office/office_conversion.h"
 #include "docx/office/pdf_copy.h"
 #include "docx/package/package.h"
@@ -20,7 +15,7 @@ constexpr const char* kPdfA2b =
 
 }  // namespace
 
-void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, bool force,
+void WritePdfCopy(const OfficeDocument& document, const std::string& pdfPath, bool force,
                   std::chrono::seconds timeLimit, std::ostream* progress) {
   const std::string shownPdf = text::ShownFileName(pdfPath);
   const std::string soffice = FindOffice();
@@ -30,20 +25,15 @@ void WritePdfCopy(const std::string& documentPath, const std::string& pdfPath, b
            "soffice on the PATH); install it, or export the filled document as PDF/A by hand",
            {shownPdf}));
   }
-  std::ifstream in(documentPath, std::ios::binary);
-  if (!in) {
-    throw PackageError(Tr("the PDF copy %1 is not made: cannot read %2: %3",
-                          {shownPdf, text::ShownFileName(documentPath), std::strerror(errno)}));
-  }
-  const std::string document((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  const DeclaredSizes sizes = DeclaredPartSizes(document);
-  const OfficeWork work{Tr("making the PDF/A copy with LibreOffice"),
-                        OfficeTimeLimit(timeLimit, sizes.text, sizes.other), progress};
+  const DeclaredSizes sizes = DeclaredPartSizes(document.bytes);
+  const OfficeWork work{
+      Tr("making the PDF/A copy with LibreOffice"),
+      OfficeTimeLimit(timeLimit, sizes.text, sizes.other, document.wholeTableBytes), progress};
   sys::WriteFileWhole(pdfPath, shownPdf, force, [&](const std::string& temporary) {
     OfficeRun run;
     try {
-      run = ConvertWithOffice(soffice, document, "document.docx", kPdfA2b, "document.pdf", work);
+      run = ConvertWithOffice(soffice, document.bytes, "document.docx", kPdfA2b, "document.pdf",
+                              work);
     } catch (const PackageError& e) {
       // What failed around LibreOffice, told with the copy it was for.
       throw OfficeError(Tr("the PDF copy %1 is not made: %2", {shownPdf, e.what()}));

@@ -5,7 +5,7 @@
 namespace docx {
 
 // On Windows the programs start no LibreOffice; Word exports the PDF itself.
-void WritePdfCopy(const std::string&, const std::string& pdfPath, bool, std::chrono::seconds,
+void WritePdfCopy(const OfficeDocument&, const std::string& pdfPath, bool, std::chrono::seconds,
                   std::ostream*) {
   throw OfficeError(
       i18n::Tr("the PDF copy %1 is not made on Windows", {text::ShownFileName(pdfPath)}));

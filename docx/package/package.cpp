@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -237,89 +238,132 @@ std::string Package::ReadPart(const std::string& name) const {
   return ReadEntry(archive_.get(), found->second, name, shownName_, limits_);
 }
 
-void Package::Write(const std::string& path, bool force,
-                    const std::map<std::string, PartPieces>& changedParts,
-                    const std::set<std::string>& droppedParts) const {
+namespace {
+
+// Writes into file (which it takes over) a new package of the entries of source, the parts
+// named in changedParts with the bytes given, those in droppedParts left out; its failures
+// raised as fail makes them. libzip reads the template's bytes, never writes them.
+void WriteArchive(zip_t* source, zip_source_t* file,
+                  const std::map<std::string, PartPieces>& changedParts,
+                  const std::set<std::string>& droppedParts,
+                  const std::function<PackageError(const std::string&)>& fail) {
   std::map<std::string, PartPieces> changed;
   for (const auto& [name, bytes] : changedParts) changed.emplace(FoldPartName(name), bytes);
   std::set<std::string> dropped;
   for (const std::string& name : droppedParts) dropped.insert(FoldPartName(name));
   const DeflateSettings deflate;
-  // A new archive in the temporary file: libzip reads the template's bytes, never writes them.
+  // The large changed parts, deflated on every processor before libzip writes them; they
+  // live until the archive is closed or discarded.
+  std::vector<std::unique_ptr<DeflatedPart>> deflated;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* created = zip_open_from_source(file, ZIP_TRUNCATE, &error);
+  if (created == nullptr) {
+    zip_source_free(file);
+    throw fail(ZipErrorText(&error));
+  }
+  zip_error_fini(&error);
+  Archive target(created, zip_discard);
+
+  const zip_int64_t count = zip_get_num_entries(source, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* name = zip_get_name(source, index, ZIP_FL_ENC_RAW);
+    if (name == nullptr) throw fail(zip_strerror(source));
+    if (dropped.count(FoldPartName(name)) != 0) continue;
+    const auto part = changed.find(FoldPartName(name));
+    const bool large = part != changed.end() && SizeOf(part->second) >= deflate.threshold;
+    zip_source_t* data = nullptr;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (part == changed.end()) {
+      // The whole entry, compressed: libzip copies its bytes without inflating them.
+      if (zip_stat_index(source, index, 0, &stat) != 0) throw fail(zip_strerror(source));
+      data = CopiedEntrySource(target.get(), source, index);
+    } else if (large) {
+      try {
+        deflated.push_back(std::make_unique<DeflatedPart>(DeflateInBlocks(part->second, deflate)));
+      } catch (const std::runtime_error& failure) {
+        throw fail(failure.what());
+      }
+      data = DeflatedSourceOf(target.get(), *deflated.back());
+    } else {
+      std::vector<zip_buffer_fragment_t> fragments;
+      for (const std::string_view piece : part->second) {
+        // libzip 1.7 misplaces the fragments that follow an empty one.
+        if (piece.empty()) continue;
+        fragments.push_back(
+            {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
+      }
+      data = zip_source_buffer_fragment(target.get(), fragments.data(), fragments.size(), 0);
+    }
+    if (data == nullptr) throw fail(zip_strerror(target.get()));
+    const zip_int64_t added = zip_file_add(target.get(), name, data, 0);
+    if (added < 0) {
+      zip_source_free(data);
+      throw fail(zip_strerror(target.get()));
+    }
+    // An unchanged entry keeps its method (libzip would deflate a stored one anew); a small
+    // changed one is deflated by libzip.
+    const zip_int32_t method = part == changed.end() ? stat.comp_method
+                               : large               ? ZIP_CM_DEFAULT
+                                                     : ZIP_CM_DEFLATE;
+    if (method != ZIP_CM_DEFAULT &&
+        zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), method, 0) != 0) {
+      throw fail(zip_strerror(target.get()));
+    }
+  }
+  if (zip_close(target.get()) != 0) throw fail(zip_strerror(target.get()));
+  target.release();
+}
+
+}  // namespace
+
+void Package::Write(const std::string& path, bool force,
+                    const std::map<std::string, PartPieces>& changedParts,
+                    const std::set<std::string>& droppedParts) const {
+  // A new archive in the temporary file.
   const std::string shownPath = text::ShownFileName(path);
   sys::WriteFileWhole(path, shownPath, force, [&](const std::string& temporaryPath) {
     const auto fail = [&](const std::string& what) {
       return PackageError(sys::CannotWriteOutput(shownPath, what));
     };
-    zip_t* source = archive_.get();
-    // The large changed parts, deflated on every processor before libzip writes them; they
-    // live until the archive is closed or discarded.
-    std::vector<std::unique_ptr<DeflatedPart>> deflated;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* file = ZipFileSource(temporaryPath, &error);
     if (file == nullptr) throw fail(ZipErrorText(&error));
-    zip_t* created = zip_open_from_source(file, ZIP_TRUNCATE, &error);
-    if (created == nullptr) {
-      zip_source_free(file);
-      throw fail(ZipErrorText(&error));
-    }
     zip_error_fini(&error);
-    Archive target(created, zip_discard);
-
-    const zip_int64_t count = zip_get_num_entries(source, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      const auto index = static_cast<zip_uint64_t>(i);
-      const char* name = zip_get_name(source, index, ZIP_FL_ENC_RAW);
-      if (name == nullptr) throw fail(zip_strerror(source));
-      if (dropped.count(FoldPartName(name)) != 0) continue;
-      const auto part = changed.find(FoldPartName(name));
-      const bool large = part != changed.end() && SizeOf(part->second) >= deflate.threshold;
-      zip_source_t* data = nullptr;
-      zip_stat_t stat;
-      zip_stat_init(&stat);
-      if (part == changed.end()) {
-        // The whole entry, compressed: libzip copies its bytes without inflating them.
-        if (zip_stat_index(source, index, 0, &stat) != 0) throw fail(zip_strerror(source));
-        data = CopiedEntrySource(target.get(), source, index);
-      } else if (large) {
-        try {
-          deflated.push_back(
-              std::make_unique<DeflatedPart>(DeflateInBlocks(part->second, deflate)));
-        } catch (const std::runtime_error& failure) {
-          throw fail(failure.what());
-        }
-        data = DeflatedSourceOf(target.get(), *deflated.back());
-      } else {
-        std::vector<zip_buffer_fragment_t> fragments;
-        for (const std::string_view piece : part->second) {
-          // libzip 1.7 misplaces the fragments that follow an empty one.
-          if (piece.empty()) continue;
-          fragments.push_back(
-              {reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
-        }
-        data = zip_source_buffer_fragment(target.get(), fragments.data(), fragments.size(), 0);
-      }
-      if (data == nullptr) throw fail(zip_strerror(target.get()));
-      const zip_int64_t added = zip_file_add(target.get(), name, data, 0);
-      if (added < 0) {
-        zip_source_free(data);
-        throw fail(zip_strerror(target.get()));
-      }
-      // An unchanged entry keeps its method (libzip would deflate a stored one anew); a small
-      // changed one is deflated by libzip.
-      const zip_int32_t method = part == changed.end() ? stat.comp_method
-                                 : large               ? ZIP_CM_DEFAULT
-                                                       : ZIP_CM_DEFLATE;
-      if (method != ZIP_CM_DEFAULT &&
-          zip_set_file_compression(target.get(), static_cast<zip_uint64_t>(added), method, 0) !=
-              0) {
-        throw fail(zip_strerror(target.get()));
-      }
-    }
-    if (zip_close(target.get()) != 0) throw fail(zip_strerror(target.get()));
-    target.release();
+    WriteArchive(archive_.get(), file, changedParts, droppedParts, fail);
   });
+}
+
+std::string Package::ZipBytes(const std::map<std::string, PartPieces>& changedParts) const {
+  const auto fail = [&](const std::string& what) {
+    return PackageError(Tr("cannot make a copy of %1: %2", {shownName_, what}));
+  };
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (buffer == nullptr) throw fail(ZipErrorText(&error));
+  zip_error_fini(&error);
+  // Kept past the archive's close, which writes into it, to be read back.
+  zip_source_keep(buffer);
+  const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> kept(buffer, &zip_source_free);
+  WriteArchive(archive_.get(), buffer, changedParts, {}, fail);
+  std::string bytes;
+  if (zip_source_open(buffer) != 0) throw fail(zip_error_strerror(zip_source_error(buffer)));
+  char block[1 << 16];
+  for (;;) {
+    const zip_int64_t got = zip_source_read(buffer, block, sizeof block);
+    if (got < 0) {
+      zip_source_close(buffer);
+      throw fail(zip_error_strerror(zip_source_error(buffer)));
+    }
+    if (got == 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+  }
+  zip_source_close(buffer);
+  return bytes;
 }
 
 }  // namespace docx

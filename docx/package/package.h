@@ -79,6 +79,9 @@ class Package {
   void Write(const std::string& path, bool force,
              const std::map<std::string, PartPieces>& changedParts,
              const std::set<std::string>& droppedParts = {}) const;
+  // The same package in memory: the parts named in changedParts with the bytes given, every
+  // other entry copied. Raises PackageError.
+  std::string ZipBytes(const std::map<std::string, PartPieces>& changedParts) const;
 
  private:
   struct ArchiveCloser {

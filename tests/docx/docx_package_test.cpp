@@ -13,7 +13,7 @@
 
 #include "backends/docx/docx_word.h"
 #include "docx/office/office_conversion.h"
-#include "docx/office/pdf_copy.h"
+#include "docx/opened_template.h"
 #include "docx/package/content_types.h"
 #include "docx/package/model_budget.h"
 #include "docx/package/package.h"
@@ -484,15 +484,15 @@ TEST(DocxPackage, ThePdfCopysTimeLimitGrowsWithTheDocument) {
                                   DocxBytes(Paragraph(TextRun(std::string(size_t{2} << 20, 'a')))));
   const fs::path pdf = folder.Path().parent_path() / "copy.pdf";
   try {
-    docx::WritePdfCopy(folder.Path().string(), pdf.string(), false, std::chrono::seconds(1),
-                       nullptr);
+    docx::SavePdfCopy(folder.Path().string(), pdf.string(), false, std::chrono::seconds(1),
+                      nullptr);
     ADD_FAILURE() << "a slow office was not stopped on a small document";
   } catch (const docx::OfficeError& e) {
     EXPECT_NE(std::string(e.what()).find("did not finish within 1 seconds"), std::string::npos)
         << e.what();
   }
   EXPECT_FALSE(fs::exists(pdf));
-  docx::WritePdfCopy(large.string(), pdf.string(), false, std::chrono::seconds(1), nullptr);
+  docx::SavePdfCopy(large.string(), pdf.string(), false, std::chrono::seconds(1), nullptr);
   EXPECT_EQ(testing_support::ReadFileBytes(pdf), testing_support::ReadFileBytes(large));
 }
 
@@ -541,6 +541,14 @@ TEST(DocxPackage, TheTextThatLibreOfficeLaysOutIsTheWordprocessingParts) {
     EXPECT_EQ(docx::OfficeTimeLimit(std::chrono::seconds(120), c.text, c.other).count(), c.limit)
         << c.text << " + " << c.other;
   }
+  // A copy whose long tables are cut: 12 s a MiB of text, the cube only for a table laid out
+  // whole.
+  EXPECT_EQ(docx::OfficeTimeLimit(std::chrono::seconds(120), uint64_t{16} << 20, 0, 0).count(),
+            120 + 192);
+  EXPECT_EQ(
+      docx::OfficeTimeLimit(std::chrono::seconds(120), uint64_t{16} << 20, 0, uint64_t{8} << 20)
+          .count(),
+      120 + 192 + 844);
 }
 
 struct Filled {

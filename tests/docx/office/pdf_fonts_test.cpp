@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "docx/office/pdf_copy.h"
+#include "docx/opened_template.h"
 #include "tests/support/docx_fixture.h"
 #include "tests/support/process_run.h"
 #include "tests/support/scoped_env.h"
@@ -92,7 +92,7 @@ TEST(PdfFonts, TheCopyIsTypesetInTheUsersOwnFonts) {
     const fs::path docx = folder.Path() / "plan.docx";
     const fs::path pdf = folder.Path() / "plan.pdf";
     testing_support::WriteFileBytes(docx, document);
-    docx::WritePdfCopy(docx.string(), pdf.string(), false, std::chrono::seconds(120), nullptr);
+    docx::SavePdfCopy(docx.string(), pdf.string(), false, std::chrono::seconds(120), nullptr);
     const std::string fonts = testing_support::RunProcess({"pdffonts", pdf.string()}).out;
     EXPECT_NE(fonts.find("+" + name + " "), std::string::npos) << fonts;
   }
