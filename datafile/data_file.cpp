@@ -39,12 +39,12 @@ DataFile::DataFile(std::string path, std::string byteOrderMark)
 }
 
 void DataFile::RefuseDocument() const {
-  if (text::ByteOrderMarkOf(std::string_view(buffer_.data(), filled_)) ==
-      text::ByteOrderMark::kUtf16) {
-    throw DataFileError(
-        i18n::Tr("the data file %1 is UTF-16 text (it begins with a UTF-16 byte-order mark), "
-                 "which the programs do not read: save it as Windows-1251 or UTF-8",
-                 {text::ShownFileName(path_)}));
+  const text::ByteOrderMark mark = text::ByteOrderMarkOf(std::string_view(buffer_.data(), filled_));
+  if (mark == text::ByteOrderMark::kUtf16 || mark == text::ByteOrderMark::kUtf32) {
+    throw DataFileError(i18n::Tr(
+        "the data file %1 is %2 text (it begins with a %2 byte-order mark), "
+        "which the programs do not read: save it as Windows-1251 or UTF-8",
+        {text::ShownFileName(path_), mark == text::ByteOrderMark::kUtf16 ? "UTF-16" : "UTF-32"}));
   }
   const char* kind = nullptr;
   switch (text::DocumentKindOf(std::string_view(buffer_.data(), filled_).substr(position_))) {

@@ -201,6 +201,16 @@ TEST(DataFile, ADocumentIsRefusedAsNoText) {
        "UTF-16 text (it begins with a UTF-16 byte-order mark)" + utf16},
       {"UTF-16 of a PDF", std::string("\xFF\xFE%\0P\0", 6),
        "UTF-16 text (it begins with a UTF-16 byte-order mark)" + utf16},
+      {"UTF-32, little-endian",
+       std::string("\xFF\xFE\0\0"
+                   "7\0\0\0",
+                   8),
+       "UTF-32 text (it begins with a UTF-32 byte-order mark)" + utf16},
+      {"UTF-32, big-endian",
+       std::string("\0\0\xFE\xFF\0\0\0"
+                   "7",
+                   8),
+       "UTF-32 text (it begins with a UTF-32 byte-order mark)" + utf16},
       {"text that begins with PK", "PK 77:01\r\n", ""},
       {"text that begins with a brace", "{rtf}\r\n", ""},
       {"a lone 0xFF",

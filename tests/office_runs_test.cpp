@@ -25,9 +25,9 @@ using testing_support::WriteFileBytes;
 
 // A stand-in soffice, steered by marker files beside it: "hang" starts a worker of its own (as
 // oosplash starts soffice.bin), names it in "worker" and waits for it; "slow" takes 1.5 s;
-// "interrupt" sends SIGINT to the program after 1.5 s (the topmost objectfill above it: the
-// program's keeper of the office stands between). Otherwise it converts at once: a .docx into
-// its PDF (a copy), anything else into converted.docx.
+// "fail" prints escapes and fails; "interrupt" sends SIGINT to the program after 1.5 s (the topmost
+// objectfill above it: the program's keeper of the office stands between). Otherwise it converts at
+// once: a .docx into its PDF (a copy), anything else into converted.docx.
 class StandInOffice {
  public:
   StandInOffice() {
@@ -38,6 +38,7 @@ class StandInOffice {
         "if [ -e \"$dir/hang\" ]; then\n"
         "  sleep 60 & echo $! > \"$dir/worker.tmp\"; mv \"$dir/worker.tmp\" \"$dir/worker\"\n"
         "  wait; exit 0\nfi\n"
+        "[ -e \"$dir/fail\" ] && { printf 'Error: \\033]0;owned\\007 \\302\\233\\n'; exit 1; }\n"
         "[ -e \"$dir/slow\" ] && sleep 1.5\n"
         "if [ -e \"$dir/interrupt\" ]; then\n"
         "  sleep 1.5; p=$PPID\n"
@@ -158,6 +159,28 @@ TEST(OfficeRuns, TheTemporaryFolderIsAbsoluteOrNamedAsUnusable) {
             std::string::npos)
       << office.Args();
   EXPECT_TRUE(fs::is_empty(work.top.Path() / "tmp"));
+}
+
+// What the office prints when it fails, quoted in the program's message, reaches the terminal
+// as it reads, never as a control: for a legacy template's conversion and for the PDF copy.
+TEST(OfficeRuns, TheOfficesOwnWordsAreShownNeverAsControls) {
+  const StandInOffice office;
+  const ScopedEnv path("PATH", office.Path());
+  const ScopedEnv locale("LC_ALL", "C.UTF-8");
+  office.Mark("fail");
+  for (const bool legacy : {true, false}) {
+    SCOPED_TRACE(legacy ? "a legacy template" : "the PDF copy");
+    const Work work(legacy);
+    const testing_support::ProcessResult run =
+        testing_support::RunProgram(OBJECTFILL, {"--pdf", work.data.string()});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("exited with status 1: Error: <U+001B>]0;owned<U+0007> <U+009B>"),
+              std::string::npos)
+        << run.err;
+    for (const std::string_view control : {"\x1B", "\x07", "\xC2\x9B"}) {
+      EXPECT_EQ(run.err.find(control), std::string::npos) << run.err;
+    }
+  }
 }
 
 // The columns that a text takes on a terminal: its UTF-8 characters.

@@ -623,6 +623,8 @@ TEST(Programs, OutsideTextNeverReachesTheTerminalAsAControl) {
        "<U+200E>77:05:0004003:1547 is not a cadastral number (the district has 2 digits)"},
       {"escapes in the data file's name", nullptr, "plan\x1B]0;owned\x07", 2, "work",
        "plan<U+001B>]0;owned<U+0007>"},
+      {"escapes in the code page's name", "KOI8\x1B]0;owned\x07", "plan", 2, "work",
+       "unknown code page: KOI8<U+001B>]0;owned<U+0007>"},
   };
   for (const auto& c : cases) {
     testing_support::TempFolder folder;

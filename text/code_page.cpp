@@ -27,7 +27,8 @@ std::string Escaped(const char* format, unsigned value) {
 void CodePage::RequireAsciiCompatible() const {
   static constexpr std::string_view kStructure = "#;$+-0123456789xXMtV \r\n";
   if (FromUtf8(kStructure) != kStructure) {
-    throw CodePageError(i18n::Tr("code page %1 is not ASCII-compatible", {name_}));
+    throw CodePageError(
+        i18n::Tr("code page %1 is not ASCII-compatible", {ShownCodePageName(name_)}));
   }
 }
 
@@ -116,6 +117,15 @@ std::string ShownText(const CodePage& from, std::string_view bytes, const CodePa
     ++characters;
   }
   return i < bytes.size() ? shown + "..." : shown;
+}
+
+std::string ShownCodePageName(const std::string& name) {
+  // Printable ASCII needs no code page: the locale's own name, read while its code page is
+  // being made, never asks for it.
+  for (const char c : name) {
+    if (c < 0x20 || c > 0x7E) return ShownText(LocaleCodePage(), name, LocaleCodePage());
+  }
+  return name;
 }
 
 std::string ShownUtf8(std::string_view utf8) {

@@ -71,6 +71,10 @@ std::string ShownText(const CodePage& from, std::string_view bytes, const CodePa
 // Windows the ANSI code page.
 const CodePage& LocaleCodePage();
 
+// A code page's name as the command line gives it, for a message, as ShownText shows it (a
+// name in printable ASCII, as every code page's is, as it stands).
+std::string ShownCodePageName(const std::string& name);
+
 // A UTF-8 text from outside (the name of a part of the template) for a message in the locale's
 // character set, as ShownText shows it.
 std::string ShownUtf8(std::string_view utf8);

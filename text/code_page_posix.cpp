@@ -17,7 +17,8 @@ class Iconv {
       : cd_(iconv_open(to.c_str(), from.c_str())) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       throw CodePageError(
-          i18n::Tr("unknown code page: %1", {to == "UTF-16LE" || to == "UTF-8" ? from : to}));
+          i18n::Tr("unknown code page: %1",
+                   {ShownCodePageName(to == "UTF-16LE" || to == "UTF-8" ? from : to)}));
     }
   }
   ~Iconv() { iconv_close(cd_); }

@@ -86,7 +86,7 @@ struct CodePage::Converters {
 CodePage::CodePage(std::string name) : name_(std::move(name)) {
   const UINT number = CodePageNumber(name_);
   if (number == 0 || !IsValidCodePage(number)) {
-    throw CodePageError(i18n::Tr("unknown code page: %1", {name_}));
+    throw CodePageError(i18n::Tr("unknown code page: %1", {ShownCodePageName(name_)}));
   }
   if (Upper(name_) == "ANSI") name_ = "ANSI (" + std::to_string(number) + ")";
   converters_ = std::make_unique<Converters>(Converters{number});

@@ -18,6 +18,10 @@ DocumentKind DocumentKindOf(std::string_view bytes) {
 
 ByteOrderMark ByteOrderMarkOf(std::string_view bytes) {
   if (bytes.starts_with(kUtf8ByteOrderMark)) return ByteOrderMark::kUtf8;
+  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+      bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+    return ByteOrderMark::kUtf32;
+  }
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return ByteOrderMark::kUtf16;
   return ByteOrderMark::kNone;
 }

@@ -20,7 +20,8 @@ DocumentKind DocumentKindOf(std::string_view firstBytes);
 enum class ByteOrderMark {
   kNone,
   kUtf8,   // EF BB BF
-  kUtf16,  // FF FE or FE FF (UTF-16 in either byte order; UTF-32 LE begins alike)
+  kUtf16,  // FF FE or FE FF (UTF-16 in either byte order)
+  kUtf32,  // FF FE 00 00 or 00 00 FE FF (UTF-32 in either byte order)
 };
 
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";

@@ -24,6 +24,7 @@
 #include "system/process.h"
 #include "system/program_path.h"
 #include "system/progress_line.h"
+#include "text/code_page.h"
 
 namespace docx {
 namespace {
@@ -35,13 +36,15 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The end of what the office printed, on one line, for a message: what it prints may quote a
+// document or a path, so it is shown as any outside text is.
 std::string LastLines(const std::string& log) {
   std::string text = log.size() > 400 ? log.substr(log.size() - 400) : log;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   for (char& c : text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  return text;
+  return text::ShownText(text::LocaleCodePage(), text, text::LocaleCodePage());
 }
 
 // A folder of the user's own, as fontconfig finds it: the XDG variable when it is absolute (a
