@@ -32,6 +32,21 @@ void RequireSaneNesting(const pugi::xml_document& dom, const std::string& partNa
   }
 }
 
+// The highest w:id of revisions, marks and content controls under root, or -1 when none.
+long long HighestMarkupId(pugi::xml_node root) {
+  long long highest = -1;
+  for (pugi::xml_node node = root; node; node = wml::NextInOrder(node, root)) {
+    // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
+    const char* id =
+        (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
+    char* stop = nullptr;
+    const long long value = std::strtoll(id, &stop, 10);
+    // Ids beyond 2^62 cannot meet the ones counted up from below them.
+    if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
+  }
+  return highest;
+}
+
 }  // namespace
 
 Document::Document(std::string documentXml, std::string shownName, ModelBudget budget)
@@ -70,7 +85,14 @@ void Document::AddStoryPart(const std::string& partName, std::string xml) {
                  {shownName_, text::ShownUtf8(partName), text::ShownUtf8(root.name())}));
   }
   RequireSaneNesting(story->dom, partName, shownName_);
+  const size_t indexedBefore = bookmarks_.size() + fallbackCopies_.size();
   IndexBookmarks(root);
+  if (bookmarks_.size() + fallbackCopies_.size() == indexedBefore) {
+    // No request reaches a part that adds no bookmark: it is kept byte for byte, and only its
+    // highest markup id stays, so that many such parts cost no memory each.
+    highestLetGoId_ = std::max(highestLetGoId_, HighestMarkupId(root));
+    return;
+  }
   // What the indexing moved is no change of the part.
   story->loaded = PrintPart(story->dom);
   stories_.push_back(std::move(story));
@@ -162,19 +184,9 @@ void Document::ForgetTablesWithin(pugi::xml_node subtree) {
 std::string Document::NewMarkupId() const {
   if (!nextMarkupId_) {
     // Above the ids of every story, so that no new id meets one that another part holds.
-    std::vector<pugi::xml_node> roots = {dom_.document_element()};
-    for (const auto& story : stories_) roots.push_back(story->dom.document_element());
-    long long highest = -1;
-    for (pugi::xml_node root : roots) {
-      for (pugi::xml_node node = root; node; node = wml::NextInOrder(node, root)) {
-        // A revision or a mark has its id as an attribute, a content control as w:id/@w:val.
-        const char* id =
-            (wml::Is(node, "w:id") ? node.attribute("w:val") : node.attribute("w:id")).value();
-        char* stop = nullptr;
-        const long long value = std::strtoll(id, &stop, 10);
-        // Ids beyond 2^62 cannot meet the ones counted up from below them.
-        if (stop != id && *stop == '\0' && value < (1LL << 62)) highest = std::max(highest, value);
-      }
+    long long highest = std::max(highestLetGoId_, HighestMarkupId(dom_.document_element()));
+    for (const auto& story : stories_) {
+      highest = std::max(highest, HighestMarkupId(story->dom.document_element()));
     }
     nextMarkupId_ = highest + 1;
   }

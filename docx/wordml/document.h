@@ -84,6 +84,7 @@ class Document {
   // Loads a header, footer or notes part (w:hdr, w:ftr, w:footnotes, w:endnotes) beside the main
   // part: its bookmarks join the document's, as Word's Bookmarks collection holds the bookmarks of
   // every story. A name that the main part or an earlier part already has keeps that bookmark.
+  // A part that adds no bookmark is checked, then let go: no request can change it.
   // PackageError as for the main part when the part cannot be parsed.
   void AddStoryPart(const std::string& partName, std::string xml);
   // The parts beside the main one that the requests have changed, name -> XML as it now reads;
@@ -148,7 +149,8 @@ class Document {
     pugi::xml_document dom;
     std::string loaded;
   };
-  std::vector<std::unique_ptr<StoryPart>> stories_;
+  std::vector<std::unique_ptr<StoryPart>> stories_;  // those that hold a bookmark of the index
+  long long highestLetGoId_ = -1;  // the highest markup id of the story parts not held
   std::vector<Table> tables_;
   std::unordered_map<pugi::xml_node_struct*, size_t> tableIndex_;  // w:tbl -> index in tables_
   std::unordered_map<pugi::xml_node_struct*, size_t> rowIndex_;    // w:tr -> index in its rows

@@ -49,8 +49,8 @@ std::string Relationship(const std::string& id, const std::string& type,
          "\" Target=\"" + target + "\"/>";
 }
 
-// A template with a header and a footer that hold bookmarks, and a second header that is not
-// filled.
+// A template with a header and a footer that hold bookmarks, a second header that is not
+// filled, and a third without bookmarks.
 struct WithStories {
   WithStories()
       : file("plan.doc",
@@ -63,7 +63,8 @@ struct WithStories {
                    Relationships(Relationship("rId7", "header", "header1.xml") +
                                  Relationship("rId8", "footer", "/word/footer1.xml") +
                                  Relationship("rId9", "header", "header2.xml") +
-                                 Relationship("rId10", "footnotes", "footnotes.xml"))},
+                                 Relationship("rId10", "footnotes", "footnotes.xml") +
+                                 Relationship("rId11", "header", "header3.xml"))},
                   {"word/header1.xml",
                    Part("hdr", Paragraph(TextRun("Дело ") + BookmarkStart(1, "HeaderCase") +
                                          BookmarkEnd(1)))},
@@ -78,7 +79,8 @@ struct WithStories {
                    Part("footnotes", "<w:footnote w:id=\"1\">" +
                                          Paragraph(TextRun("Выписка от ") +
                                                    BookmarkStart(4, "NoteDate") + BookmarkEnd(4)) +
-                                         "</w:footnote>")}})),
+                                         "</w:footnote>")},
+                  {"word/header3.xml", Part("hdr", Paragraph(TextRun("Без закладок")))}})),
         word(Utf8()) {
     word.DocumentsOpen(text::Utf8ToUtf16(file.PathString()));
   }
@@ -122,7 +124,7 @@ TEST(DocxStories, BookmarksInHeadersFootersAndNotesAreFilledThereAndOnlyTheirPar
     after.erase(changed);
   }
   // The main part, written anew, reads as it did.
-  EXPECT_EQ(before, after);  // header2 and the relationships, byte for byte
+  EXPECT_EQ(before, after);  // header2, header3 and the relationships, byte for byte
   EXPECT_TRUE(opened.word.BookmarksExists(u"Top"));
 }
 
